@@ -3,6 +3,9 @@
 // letters, either slash); see dospath.h for how they map to the host.
 #pragma once
 
+#include <string>
+
+#include "platform/dos/dosfind.h"
 #include "platform/os2def.h"
 
 // fsOpenFlags
@@ -52,3 +55,54 @@ APIRET DosSetFilePtr(HFILE hf, LONG ib, ULONG method, ULONG* pibActual);
 APIRET DosSetFileSize(HFILE hf, ULONG cbSize);
 APIRET DosResetBuffer(HFILE hf);
 APIRET DosDelete(PCSZ pszFile);
+
+// Standard file information (level 1 of the path and handle queries).
+constexpr ULONG FIL_STANDARD = 1;
+constexpr ULONG FIL_QUERYEASIZE = 2;
+constexpr ULONG FIL_QUERYEASFROMLIST = 3;
+constexpr ULONG FIL_QUERYFULLNAME = 5;
+// DosSetPathInfo option: the change is durable before the call returns.
+constexpr ULONG DSPI_WRTTHRU = 0x0010;
+
+struct FILESTATUS3 {
+  FDATE fdateCreation;
+  FTIME ftimeCreation;
+  FDATE fdateLastAccess;
+  FTIME ftimeLastAccess;
+  FDATE fdateLastWrite;
+  FTIME ftimeLastWrite;
+  ULONG cbFile = 0;
+  ULONG cbFileAlloc = 0;
+  ULONG attrFile = 0;
+};
+
+// Standard information of a file or directory: 2 file not found, 3 path
+// not found, 32 the test hook.
+APIRET DosQueryPathInfo(PCSZ pszPath, FILESTATUS3* pfs);
+// Sets the attributes (read-only, hidden, system, archived; the
+// directory bit is ignored) and, when non-zero, the write date and time.
+// flOptions DSPI_WRTTHRU writes through.
+APIRET DosSetPathInfo(PCSZ pszPath, const FILESTATUS3* pfs, ULONG flOptions);
+APIRET DosQueryFileInfo(HFILE hf, FILESTATUS3* pfs);
+
+// The full drive-form name of a path (made absolute against the current
+// directory, "." and ".." folded, never above the drive's root); the
+// file need not exist. 15 / 21 for the drive, 206 over CCHMAXPATH.
+APIRET DosQueryPathFullName(PCSZ pszPath, std::string& fullName);
+
+// DosCopy options.
+constexpr ULONG DCPY_EXISTING = 0x0001;  // replace an existing target
+constexpr ULONG DCPY_APPEND = 0x0002;
+constexpr ULONG DCPY_FAILEAS = 0x0004;
+// Copies a file with its attributes and EAs. Without DCPY_EXISTING an
+// existing target gives 5. 32 when the source is held deny-read or the
+// target is held open by anyone.
+APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions);
+// Moves or renames within the host file system (a copy and delete across
+// devices). 5 when the target exists, 32 when either is held open.
+APIRET DosMove(PCSZ pszOld, PCSZ pszNew);
+// 5 when the directory exists already, 3 when its parent is missing.
+APIRET DosCreateDir(PCSZ pszDir, PVOID peaop2);
+// 145 when not empty, 16 for the current directory, 3/2 missing.
+APIRET DosDeleteDir(PCSZ pszDir);
+constexpr APIRET ERROR_CURRENT_DIRECTORY = 16;

@@ -13,3 +13,19 @@ APIRET PlatResolvePath(PCSZ pszPath, std::string& hostPath);
 // The drive form of a host path ("Z:\home\u\OS2.INI" or the mapped letter
 // whose directory is the longest prefix).
 std::string PlatHostToDrivePath(const std::string& hostPath);
+
+// Whether two OS/2 paths name the same file: each is made a full drive
+// path and the two compare without regard to case.
+bool PlatPathsEqual(PCSZ pszA, PCSZ pszB);
+
+// Splits an OS/2 path into drive ("C:" or empty), directory (with its
+// trailing backslash, or empty), name (without extension) and extension
+// (with its dot, or empty), as _splitpath does.
+void PlatSplitPath(const std::string& path, std::string& drive, std::string& dir, std::string& name,
+                   std::string& ext);
+
+// The kind of a mapped drive.
+enum class PlatDriveKind { None, FAT, HPFS, JFS, CDFS, LAN, Removable };
+// The kind of drive letter c ('A'..'Z', either case): None when not
+// mapped. hostRoot (may be null) receives the mapped host directory.
+PlatDriveKind PlatQueryDriveKind(char c, std::string* hostRoot);

@@ -1,0 +1,25 @@
+// Fault injection for tests: chosen paths answer file and EA calls with
+// a chosen error, as if another program held them or the disk were full.
+#pragma once
+
+#include <string>
+
+#include "platform/os2def.h"
+
+enum class PlatFault {
+  SharingViolation,  // 32 on open, delete, EA and info calls
+  AccessDenied,      // 5 on the same calls
+  DiskFull,          // 112 on writes and EA sets
+};
+
+// Every call on a path equal to pszPath (compared as OS/2 paths, without
+// regard to case, drive or host form) fails with the fault from now on.
+// A path ending in "\*" covers everything below that directory.
+void PlatFaultSet(PCSZ pszPath, PlatFault fault);
+// Removes the faults of one path, or all with a null path.
+void PlatFaultClear(PCSZ pszPath);
+
+// The error the layer owes for hostPath and an operation, or NO_ERROR.
+// (Used inside the layer.)
+enum class PlatFaultOp { Open, Write, Delete, EaRead, EaWrite, Info };
+APIRET PlatFaultCheck(const std::string& hostPath, PlatFaultOp op);
