@@ -21,6 +21,7 @@ constexpr ULONG EA_VALID = 1;
 constexpr ULONG EA_BAD_LENGTH = 2;
 constexpr ULONG EA_BAD_FORMAT = 3;
 constexpr ULONG EA_ZERO_ENTRIES = 4;
+constexpr ULONG EA_TOO_DEEP = 5;  // nested past EA_MAX_DEPTH; its text is "Invalid"
 
 // EA type words as OS/2 stores them at the start of every value.
 constexpr USHORT EAT_BINARY = 0xFFFE;
@@ -33,8 +34,9 @@ constexpr USHORT EAT_MVMT = 0xFFDF;
 constexpr USHORT EAT_MVST = 0xFFDE;
 constexpr USHORT EAT_ASN1 = 0xFFDD;
 
-// Deepest nesting the decoders follow: the root is level 1, and an EA file
-// can number six levels. A multi-valued part nested deeper is invalid.
+// Deepest nesting the decoders follow. An EA file numbers six levels of
+// parts below the root; a multi-valued part that would put its entries
+// deeper is invalid and its entries are not decoded.
 constexpr ULONG EA_MAX_DEPTH = 6;
 
 // One node of the decode tree of an EA value ("Decode Structure").
