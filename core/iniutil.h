@@ -1,0 +1,133 @@
+// The error exit, the routine trace and the message ring; memory, heap
+// compaction, the end of every dialog, the wait pointer; a worker
+// thread's window environment and the one protocol by which a worker has
+// the window thread do window work for it.
+#pragma once
+
+#include <atomic>
+#include <ctime>
+
+#include "core/inihost.h"
+#include "platform/os2def.h"
+#include "platform/pm/pmdef.h"
+
+// ---- Error state ------------------------------------------------------------
+// Reports arrive from any thread, so every value is atomic; the error exit
+// serialises its own changes.
+
+constexpr ULONG INI_TRACE_MAX = 30;
+
+extern std::atomic<ULONG> fSysLogErr;         // code of the pending error, 0 none
+extern std::atomic<ULONG> usErrorRoutine;     // routine of the latest report
+extern std::atomic<ULONG> usSysErrorRoutine;  // routine that made the error pending
+extern std::atomic<ULONG> aprDosErr;          // last failing system call's code
+extern std::atomic<ULONG> aprSysDosErr;       // aprDosErr when the error became pending
+extern std::atomic<BOOL> fContinueError;      // the user chose to go on
+extern std::atomic<ULONG> aprErrTrace[INI_TRACE_MAX];
+extern std::atomic<LONG> sErrTraceNext;       // trace entries filled since pending
+extern std::atomic<ULONG> idPMError;          // PM error captured for the pending error
+extern PSZ pszPMError;                        // its message text, owned
+extern std::atomic<ULONG> idPMTest;           // PM error noted by a test capture
+extern PSZ pchErrorText;                      // supplemental error text, owned
+
+// The error exit for worker threads: reports, then waits while a dump
+// started for a shown file is pending.
+ULONG IniThreadErrorExit(ULONG code, ULONG routine);
+
+// Captures the last PM error of the anchor block into idPMError (test 0)
+// or idPMTest (test 1); show 1 also shows it; reset 1 forgets the capture.
+void IniGetPMError(HAB hab, BOOL fShow, BOOL fReset, BOOL fTest);
+
+// The calling thread's last PM error (and so clears it).
+ERRORID IniReturnPMErr();
+
+// "Error Routine seq=%d/%d Routine=%u" for a filled trace entry below 30;
+// otherwise the buffer is left as it is.
+void IniDumpErrRtn(PSZ pszBuffer, LONG seq);
+
+// The last code reported that is not 0, 1 or -1 (starts as 1).
+ULONG IniErrorLastCode();
+
+
+// ---- Message ring -------------------------------------------------------------
+
+struct MSGRECORD {
+  HWND Window;
+  ULONG Msg;
+  ULONG mp1;
+  ULONG mp2;
+  time_t Time;
+  ULONG us1;
+  ULONG us2;
+};
+
+constexpr LONG INI_MSG_RING = 100;
+
+extern MSGRECORD* pmsgMain;  // 100 entries, allocated on the first message
+extern LONG sCurMessage;     // index of the newest entry
+
+// Records one message; 0 or 605.
+ULONG IniRecordMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG us1, ULONG us2);
+
+// The message record file line for one entry (without the newline).
+void IniFormatMessageRecord(const MSGRECORD* pRecord, PSZ pszLine, ULONG cbLine);
+
+// ---- Heap, dialogs and pointers ---------------------------------------------
+
+ULONG IniUtilHeapMin(ULONG code);
+BOOL IniUtilDismissDlg(HWND hwndDlg, ULONG ulResult, ULONG ulHeapCode);
+
+// Set from the window thread and from a failing worker's error exit.
+extern std::atomic<HPOINTER> hptrOld;      // the system arrow
+extern std::atomic<HPOINTER> hptrWait;     // the system wait pointer
+extern std::atomic<HPOINTER> hptrCurr;     // the pointer these functions set last
+extern std::atomic<HPOINTER> hptrCurrMLE;  // the same, for the pane and menu subclasses
+
+ULONG IniUtilSetWaitPointer();
+ULONG IniUtilResetPointer();
+
+// ---- Worker threads -------------------------------------------------------------
+
+// A worker's request to a window; lives on the worker's stack.
+struct SENDREQUEST {
+  HEV hev;        // created posted by the worker, closed before it ends
+  HWND hwnd;      // window the message is sent to (WM_USER+16)
+  ULONG msg;      // message to send; for WM_USER+27 the box kind
+  ULONG result;   // filled by the window thread
+  MPARAM mp1;     // first parameter; for WM_USER+27 the text
+  MPARAM mp2;     // second parameter
+};
+
+// The calling thread's ordinal (compared with ulMainThread).
+ULONG IniQueryThreadId();
+
+ULONG IniThreadInit(HAB* phab, HMQ* phmq);
+void IniThreadEnd(HAB hab, HMQ hmq);
+
+// Resets the request's semaphore, posts msg with the request to the
+// target, waits for the answer, reports and returns 0, codeSem or codePost.
+ULONG IniPostRequest(HWND hwndTarget, ULONG msg, SENDREQUEST* pRequest, ULONG codeSem,
+                     ULONG codePost, ULONG routine);
+
+// WM_USER+16 to hwndPost: the window thread sends the request's message.
+ULONG IniPostListboxMsg(SENDREQUEST* pRequest);
+// The EA worker's requests to hwndPost (WM_USER+27, +29, +31, +32, +33).
+ULONG IniPostEAMsg(SENDREQUEST* pRequest, ULONG msg);
+
+// The window thread's side: WM_USER+16 sends the request's message and
+// posts its semaphore; a post failure is reported with codePost.
+// WM_USER+27 shows the asked-for box owned by hwndOwner. Both return 0 or
+// the reported code.
+ULONG IniAnswerRequest(MPARAM mp1, ULONG codePost, ULONG routine);
+ULONG IniAnswerMessageBox(HWND hwndOwner, MPARAM mp1, ULONG codePost, ULONG routine);
+
+// Ends a request on the window thread: posts the semaphore; one that is
+// posted already is no failure.
+APIRET IniPostRequestSem(SENDREQUEST* pRequest);
+
+// ---- Strings --------------------------------------------------------------------
+
+// A copy of a text in new memory (silent when code is 0).
+PSZ IniStrDup(PCSZ psz, ULONG code);
+// Loads string-table entry id into the buffer; its length, 0 when missing.
+ULONG IniLoadString(ULONG id, PSZ pszBuffer, ULONG cbBuffer);
