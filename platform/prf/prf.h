@@ -20,7 +20,8 @@ BOOL PrfCloseProfile(HINI hini);
 // Size of a value; with a null key the size of the key-name list, with a
 // null application the size of the application-name list.
 BOOL PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, ULONG* pulReqLen);
-// Copies at most *pulBufLen bytes and sets *pulBufLen to what was copied.
+// Copies at most *pulBufLen bytes and sets *pulBufLen to what was copied;
+// a value longer than the buffer is cut and the call still succeeds.
 BOOL PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer, ULONG* pulBufLen);
 // Returns the number of bytes copied including the terminating zero; the
 // default (when given) is copied when the entry is missing.
@@ -28,12 +29,24 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault
                             ULONG cchBufferMax);
 LONG PrfQueryProfileInt(HINI hini, PCSZ pszApp, PCSZ pszKey, LONG sDefault);
 
-// A null key deletes the application; null data deletes the key.
+// A null key deletes the application; null data deletes the key. Deleting
+// the last key of an application deletes the application. A value holds 0
+// to 65535 bytes; a write of 65536 bytes or more is refused with
+// PMERR_INVALID_PARAMETER and changes nothing. Names hold 1 to 65534
+// characters; the empty name and a null application are refused likewise.
+// Deleting a missing application or key fails with 0x1304.
 BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cchDataLen);
 BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData);
 
 // Names of the live pair in OS/2 form. With null name pointers only the
 // lengths (including the zero) are returned.
 BOOL PrfQueryProfile(HAB hab, PRFPROFILE* pPrfProfile);
-// Switches the live pair for this process and the programs it starts.
+// Switches the live pair for this process and the programs it starts
+// (USER_INI and SYSTEM_INI are set to the new files) and resets the desktop.
+// Both files must exist and open as profiles; otherwise nothing changes and
+// the call fails with 0x1301.
 BOOL PrfReset(HAB hab, const PRFPROFILE* pPrfProfile);
+
+// Size in bytes of the whole profile file as stored; fails (0x1301 or the
+// handle error) when the handle does not address a readable profile.
+BOOL PlatPrfQueryFileSize(HINI hini, ULONG* pulSize);

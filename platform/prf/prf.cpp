@@ -1,0 +1,482 @@
+// The profile interface: handles, the live pair on -1 and -2, and the
+// queries and writes over the shared per-file state of prffile.
+#include "platform/prf/prf.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/dos/dospath.h"
+#include "platform/pm/winerror.h"
+#include "platform/prf/prffile.h"
+#include "platform/prf/prftest.h"
+
+using prf::Bytes;
+using prf::ProfileFile;
+
+namespace {
+
+using FilePtr = std::shared_ptr<ProfileFile>;
+
+// The handle table. Lock order: gTableMutex before any file's mutex.
+std::mutex gTableMutex;
+std::unordered_map<HINI, FilePtr> gHandles;
+std::map<std::pair<dev_t, ino_t>, FilePtr> gFiles;  // one state per file in this process
+HINI gNextHandle = 0x100;
+
+struct PairSlot {
+  std::string host;  // absolute host path
+  FilePtr file;      // opened on first use
+};
+PairSlot gPair[2];  // 0: user profile (-1), 1: system profile (-2)
+bool gPairKnown = false;
+
+std::atomic<ULONG> gFailWrites{0};
+std::atomic<ULONG> gFailError{PMERR_INI_WRITE_FAILED};
+std::atomic<ULONG> gDesktopResets{0};
+std::atomic<void (*)()> gDesktopResetHook{nullptr};
+
+// Profile names compare without regard to case, on their absolute host form.
+bool SameName(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+bool ResolveHost(PCSZ name, std::string& host) {
+  if (name == nullptr || *name == '\0') return false;
+  std::string path;
+  if (PlatResolvePath(name, path) != NO_ERROR || path.empty()) return false;
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec) return false;
+  host = p.lexically_normal().string();
+  return true;
+}
+
+std::string DataDirectory() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (xdg != nullptr && *xdg == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home != nullptr ? home : "") + "/.local/share";
+  }
+  return base + "/veltrane";
+}
+
+// The pair's names: USER_INI and SYSTEM_INI, or the two files of the
+// program's data directory, made empty when they do not exist yet.
+void EnsurePairNames() {
+  if (gPairKnown) return;
+  const char* vars[2] = {"USER_INI", "SYSTEM_INI"};
+  const char* defaults[2] = {"OS2.INI", "OS2SYS.INI"};
+  for (int i = 0; i < 2; ++i) {
+    const char* value = std::getenv(vars[i]);
+    std::string host;
+    if (value == nullptr || *value == '\0' || !ResolveHost(value, host)) {
+      std::string dir = DataDirectory();
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      host = dir + "/" + defaults[i];
+    }
+    gPair[i].host = host;
+    gPair[i].file.reset();
+  }
+  gPairKnown = true;
+}
+
+// Opens a file or joins this process's state of it.
+ULONG Acquire(const std::string& host, FilePtr& out) {
+  struct stat st {};
+  if (::stat(host.c_str(), &st) == 0) {
+    auto it = gFiles.find({st.st_dev, st.st_ino});
+    if (it != gFiles.end()) {
+      std::lock_guard<std::mutex> guard(it->second->mutex);
+      ULONG rc = prf::IniFileRefresh(*it->second);
+      if (rc != NO_ERROR) return PMERR_INI_OPEN_FAILED;
+      ++it->second->refs;
+      out = it->second;
+      return NO_ERROR;
+    }
+  }
+  std::unique_ptr<ProfileFile> opened;
+  ULONG rc = prf::IniFileOpen(host, opened);
+  if (rc != NO_ERROR) return rc;
+  FilePtr file(opened.release());
+  file->refs = 1;
+  gFiles[{file->dev, file->ino}] = file;
+  out = file;
+  return NO_ERROR;
+}
+
+void Release(FilePtr& file) {
+  if (!file) return;
+  if (--file->refs <= 0) {
+    auto it = gFiles.find({file->dev, file->ino});
+    if (it != gFiles.end() && it->second == file) gFiles.erase(it);
+    std::lock_guard<std::mutex> guard(file->mutex);
+    prf::IniFileRelease(*file);
+  }
+  file.reset();
+}
+
+// The state behind a handle; the pair is opened on first use.
+FilePtr Lookup(HINI hini, ULONG& rc) {
+  std::lock_guard<std::mutex> guard(gTableMutex);
+  rc = NO_ERROR;
+  if (hini == HINI_USERPROFILE || hini == HINI_SYSTEMPROFILE) {
+    EnsurePairNames();
+    PairSlot& slot = gPair[hini == HINI_USERPROFILE ? 0 : 1];
+    if (!slot.file) {
+      ULONG openRc = Acquire(slot.host, slot.file);
+      if (openRc != NO_ERROR) {
+        rc = PMERR_INI_OPEN_FAILED;
+        return nullptr;
+      }
+    }
+    return slot.file;
+  }
+  auto it = gHandles.find(hini);
+  if (it == gHandles.end()) {
+    rc = PMERR_INVALID_INI_FILE_HANDLE;
+    return nullptr;
+  }
+  return it->second;
+}
+
+// What a query reads: a value in the copy, or a name list built for it.
+struct Found {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  Bytes list;
+};
+
+// With the file's mutex held and the copy current.
+ULONG Find(ProfileFile& file, PCSZ app, PCSZ key, Found& found) {
+  prf::Index& index = file.index;
+  if (app == nullptr) {
+    found.list = prf::IniImageAppList(file.image, index);
+  } else {
+    long ai = prf::IniImageFindApp(file.image, index, app);
+    if (ai < 0) return PMERR_NOT_IN_IDX;
+    prf::AppEntry& entry = index.apps[static_cast<size_t>(ai)];
+    if (key == nullptr) {
+      found.list = prf::IniImageKeyList(file.image, entry);
+    } else {
+      long ki = prf::IniImageFindKey(file.image, entry, key);
+      if (ki < 0) return PMERR_NOT_IN_IDX;
+      const prf::KeyEntry& k = entry.keys[static_cast<size_t>(ki)];
+      found.data = file.image.data() + k.valueOff;
+      found.size = k.valueLen;
+      return NO_ERROR;
+    }
+  }
+  found.data = found.list.data();
+  found.size = found.list.size();
+  return NO_ERROR;
+}
+
+// Runs a query on the current state of a handle's file.
+template <typename Query>
+ULONG WithFound(HINI hini, PCSZ app, PCSZ key, Query query) {
+  ULONG rc = NO_ERROR;
+  FilePtr file = Lookup(hini, rc);
+  if (!file) return rc;
+  std::lock_guard<std::mutex> guard(file->mutex);
+  rc = prf::IniFileRefresh(*file);
+  if (rc != NO_ERROR) return rc;
+  Found found;
+  rc = Find(*file, app, key, found);
+  if (rc != NO_ERROR) return rc;
+  query(found);
+  return NO_ERROR;
+}
+
+// Copies as a string: never more than the buffer, always zero-terminated.
+ULONG CopyString(const uint8_t* data, size_t size, char* out, ULONG max) {
+  if (max == 0 || out == nullptr) return 0;
+  size_t n = size < max ? size : max;
+  if (n != 0) std::memcpy(out, data, n);
+  if (n == 0 || out[n - 1] != '\0') {
+    if (n < max) {
+      out[n++] = '\0';
+    } else {
+      out[n - 1] = '\0';
+    }
+  }
+  return static_cast<ULONG>(n);
+}
+
+// A leading signed decimal number, as the system reads integers from
+// profile strings: blanks, a sign, digits; anything else ends it.
+LONG ParseInt(const uint8_t* data, size_t size) {
+  size_t i = 0;
+  while (i < size && (data[i] == ' ' || data[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < size && (data[i] == '-' || data[i] == '+')) negative = data[i++] == '-';
+  int64_t v = 0;
+  while (i < size && data[i] >= '0' && data[i] <= '9') {
+    v = v * 10 + (data[i++] - '0');
+    if (v > int64_t{1} << 32) break;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<LONG>(v);
+}
+
+bool ValidName(PCSZ name) {
+  if (name == nullptr || *name == '\0') return false;
+  return std::strlen(name) <= prf::MAX_NAME_CHARS;
+}
+
+BOOL Fail(ULONG code) {
+  PlatSetPMError(code);
+  return FALSE;
+}
+
+BOOL CopyName(const std::string& name, ULONG& cch, PSZ out) {
+  auto need = static_cast<ULONG>(name.size() + 1);
+  if (out == nullptr) {
+    cch = need;
+    return TRUE;
+  }
+  if (cch < need) {
+    cch = need;
+    return FALSE;
+  }
+  std::memcpy(out, name.c_str(), need);
+  cch = need;
+  return TRUE;
+}
+
+}  // namespace
+
+HINI PrfOpenProfile(HAB, PCSZ pszFileName) {
+  std::string host;
+  if (!ResolveHost(pszFileName, host)) {
+    PlatSetPMError(PMERR_INI_OPEN_FAILED);
+    return NULLHANDLE_INI;
+  }
+  std::lock_guard<std::mutex> guard(gTableMutex);
+  EnsurePairNames();
+  // The live files are reached only through their fixed handles.
+  struct stat st {};
+  bool exists = ::stat(host.c_str(), &st) == 0;
+  for (int i = 0; i < 2; ++i) {
+    bool same = SameName(host, gPair[i].host);
+    struct stat live {};
+    if (!same && exists && ::stat(gPair[i].host.c_str(), &live) == 0)
+      same = live.st_dev == st.st_dev && live.st_ino == st.st_ino;
+    if (same) return i == 0 ? HINI_USERPROFILE : HINI_SYSTEMPROFILE;
+  }
+  FilePtr file;
+  ULONG rc = Acquire(host, file);
+  if (rc != NO_ERROR) {
+    PlatSetPMError(PMERR_INI_OPEN_FAILED);
+    return NULLHANDLE_INI;
+  }
+  HINI handle = gNextHandle++;
+  if (gNextHandle <= 0) gNextHandle = 0x100;
+  gHandles[handle] = file;
+  return handle;
+}
+
+BOOL PrfCloseProfile(HINI hini) {
+  if (hini == HINI_USERPROFILE || hini == HINI_SYSTEMPROFILE) return TRUE;
+  std::lock_guard<std::mutex> guard(gTableMutex);
+  auto it = gHandles.find(hini);
+  if (it == gHandles.end()) return Fail(PMERR_INVALID_INI_FILE_HANDLE);
+  FilePtr file = it->second;
+  gHandles.erase(it);
+  Release(file);
+  return TRUE;
+}
+
+BOOL PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, ULONG* pulReqLen) {
+  if (pulReqLen == nullptr) return Fail(PMERR_INVALID_PARAMETER);
+  *pulReqLen = 0;
+  ULONG rc = WithFound(hini, pszApp, pszApp == nullptr ? nullptr : pszKey,
+                       [&](const Found& f) { *pulReqLen = static_cast<ULONG>(f.size); });
+  if (rc != NO_ERROR) return Fail(rc);
+  return TRUE;
+}
+
+BOOL PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer, ULONG* pulBufLen) {
+  if (pulBufLen == nullptr || (pBuffer == nullptr && *pulBufLen != 0)) return Fail(PMERR_INVALID_PARAMETER);
+  ULONG room = *pulBufLen;
+  *pulBufLen = 0;
+  ULONG rc = WithFound(hini, pszApp, pszApp == nullptr ? nullptr : pszKey, [&](const Found& f) {
+    size_t n = f.size < room ? f.size : room;
+    if (n != 0) std::memcpy(pBuffer, f.data, n);
+    *pulBufLen = static_cast<ULONG>(n);
+  });
+  if (rc != NO_ERROR) return Fail(rc);
+  return TRUE;
+}
+
+ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault, PVOID pBuffer,
+                            ULONG cchBufferMax) {
+  char* out = static_cast<char*>(pBuffer);
+  if (out == nullptr) cchBufferMax = 0;
+  ULONG copied = 0;
+  ULONG rc = WithFound(hini, pszApp, pszApp == nullptr ? nullptr : pszKey,
+                       [&](const Found& f) { copied = CopyString(f.data, f.size, out, cchBufferMax); });
+  if (rc == NO_ERROR) return copied;
+  PlatSetPMError(rc);
+  if (pszDefault != nullptr)
+    return CopyString(reinterpret_cast<const uint8_t*>(pszDefault), std::strlen(pszDefault) + 1, out, cchBufferMax);
+  if (cchBufferMax != 0) out[0] = '\0';
+  return 0;
+}
+
+LONG PrfQueryProfileInt(HINI hini, PCSZ pszApp, PCSZ pszKey, LONG sDefault) {
+  if (pszApp == nullptr || pszKey == nullptr) return sDefault;
+  LONG value = sDefault;
+  ULONG rc = WithFound(hini, pszApp, pszKey, [&](const Found& f) { value = ParseInt(f.data, f.size); });
+  if (rc != NO_ERROR) PlatSetPMError(rc);
+  return value;
+}
+
+BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cchDataLen) {
+  // Injected failures come first, as a refused write touches nothing.
+  for (ULONG left = gFailWrites.load(); left != 0;) {
+    if (gFailWrites.compare_exchange_weak(left, left - 1)) return Fail(gFailError.load());
+  }
+  if (!ValidName(pszApp)) return Fail(PMERR_INVALID_PARAMETER);
+  prf::WriteOp op = prf::WriteOp::Put;
+  if (pszKey == nullptr) {
+    op = prf::WriteOp::DeleteApp;
+  } else {
+    if (!ValidName(pszKey)) return Fail(PMERR_INVALID_PARAMETER);
+    if (pData == nullptr) {
+      op = prf::WriteOp::DeleteKey;
+    } else if (cchDataLen > prf::MAX_VALUE_BYTES) {
+      return Fail(PMERR_INVALID_PARAMETER);
+    }
+  }
+  ULONG rc = NO_ERROR;
+  FilePtr file = Lookup(hini, rc);
+  if (!file) return Fail(rc);
+  std::lock_guard<std::mutex> guard(file->mutex);
+  rc = prf::IniFileWrite(*file, pszApp, pszKey != nullptr ? pszKey : "", static_cast<const uint8_t*>(pData),
+                         op == prf::WriteOp::Put ? cchDataLen : 0, op);
+  if (rc != NO_ERROR) return Fail(rc);
+  return TRUE;
+}
+
+BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData) {
+  if (pszData == nullptr) return PrfWriteProfileData(hini, pszApp, pszKey, nullptr, 0);
+  size_t n = std::strlen(pszData) + 1;
+  if (n > prf::MAX_VALUE_BYTES) return Fail(PMERR_INVALID_PARAMETER);
+  return PrfWriteProfileData(hini, pszApp, pszKey, pszData, static_cast<ULONG>(n));
+}
+
+BOOL PrfQueryProfile(HAB, PRFPROFILE* pPrfProfile) {
+  if (pPrfProfile == nullptr) return Fail(PMERR_INVALID_PARAMETER);
+  std::string user;
+  std::string system;
+  {
+    std::lock_guard<std::mutex> guard(gTableMutex);
+    EnsurePairNames();
+    user = PlatHostToDrivePath(gPair[0].host);
+    system = PlatHostToDrivePath(gPair[1].host);
+  }
+  BOOL ok = CopyName(user, pPrfProfile->cchUserName, pPrfProfile->pszUserName);
+  ok = CopyName(system, pPrfProfile->cchSysName, pPrfProfile->pszSysName) && ok;
+  if (!ok) return Fail(PMERR_INI_BUFFER_TOO_SMALL);
+  return TRUE;
+}
+
+BOOL PrfReset(HAB, const PRFPROFILE* pPrfProfile) {
+  if (pPrfProfile == nullptr || pPrfProfile->pszUserName == nullptr || pPrfProfile->pszSysName == nullptr)
+    return Fail(PMERR_INVALID_PARAMETER);
+  std::string hosts[2];
+  if (!ResolveHost(pPrfProfile->pszUserName, hosts[0]) || !ResolveHost(pPrfProfile->pszSysName, hosts[1]))
+    return Fail(PMERR_INI_OPEN_FAILED);
+  {
+    std::lock_guard<std::mutex> guard(gTableMutex);
+    EnsurePairNames();
+    FilePtr opened[2];
+    for (int i = 0; i < 2; ++i) {
+      // A pair is switched only onto files that are there: a mistyped
+      // name must not become an empty desktop.
+      struct stat st {};
+      ULONG rc = ::stat(hosts[i].c_str(), &st) == 0 && S_ISREG(st.st_mode) ? Acquire(hosts[i], opened[i])
+                                                                            : PMERR_INI_OPEN_FAILED;
+      if (rc != NO_ERROR) {
+        for (FilePtr& f : opened) Release(f);
+        return Fail(PMERR_INI_OPEN_FAILED);
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      Release(gPair[i].file);
+      gPair[i].host = hosts[i];
+      gPair[i].file = opened[i];
+    }
+    // Programs started from now on act on the new pair.
+    ::setenv("USER_INI", hosts[0].c_str(), 1);
+    ::setenv("SYSTEM_INI", hosts[1].c_str(), 1);
+  }
+  gDesktopResets.fetch_add(1);
+  if (auto hook = gDesktopResetHook.load()) hook();
+  return TRUE;
+}
+
+BOOL PlatPrfQueryFileSize(HINI hini, ULONG* pulSize) {
+  if (pulSize == nullptr) return Fail(PMERR_INVALID_PARAMETER);
+  *pulSize = 0;
+  ULONG rc = NO_ERROR;
+  FilePtr file = Lookup(hini, rc);
+  if (!file) return Fail(rc);
+  std::lock_guard<std::mutex> guard(file->mutex);
+  rc = prf::IniFileRefresh(*file);
+  if (rc != NO_ERROR) return Fail(rc);
+  *pulSize = static_cast<ULONG>(file->image.size());
+  return TRUE;
+}
+
+void PrfTestFailWrites(ULONG count, ULONG pmError) {
+  gFailError.store(pmError);
+  gFailWrites.store(count);
+}
+
+ULONG PrfTestDesktopResets() { return gDesktopResets.load(); }
+
+void PrfTestSetDesktopResetHook(void (*hook)()) { gDesktopResetHook.store(hook); }
+
+void PrfTestForgetPair() {
+  std::lock_guard<std::mutex> guard(gTableMutex);
+  for (PairSlot& slot : gPair) {
+    Release(slot.file);
+    slot.host.clear();
+  }
+  gPairKnown = false;
+}
+
+BOOL PrfTestPack(HINI hini) {
+  ULONG rc = NO_ERROR;
+  FilePtr file = Lookup(hini, rc);
+  if (!file) return Fail(rc);
+  std::lock_guard<std::mutex> guard(file->mutex);
+  rc = prf::IniFilePack(*file);
+  if (rc != NO_ERROR) return Fail(rc);
+  return TRUE;
+}
+
+ULONG PrfTestWaste(HINI hini) {
+  ULONG rc = NO_ERROR;
+  FilePtr file = Lookup(hini, rc);
+  if (!file) return 0;
+  std::lock_guard<std::mutex> guard(file->mutex);
+  if (prf::IniFileRefresh(*file) != NO_ERROR) return 0;
+  return static_cast<ULONG>(prf::IniFileWaste(*file));
+}

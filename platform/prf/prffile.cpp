@@ -1,0 +1,562 @@
+// The file side of the profile engine: reading a profile under a shared
+// lock, writing it under an exclusive one, and noticing writes of other
+// processes.
+//
+// A write never changes bytes that a reader of the old state needs before
+// the new state is complete: the new record (with its name and value) is
+// appended past the end, the header's size field is raised, and a single
+// 4-byte link then makes it part of the chain. A writer killed at any step
+// leaves a file that reads as before or as after the write; bytes past the
+// last link are waste that the next pack removes.
+//
+// Packing rewrites the file in place, so that other processes keep their
+// descriptor, their locks and the file's extended attributes. It first
+// appends the packed image and a checked trailer (a journal), then copies
+// the image to the front and cuts the file. A reader that finds a whole
+// journal at the end of a file reads the image from there; the next writer
+// finishes the copy.
+#include "platform/prf/prffile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/pm/winerror.h"
+
+namespace prf {
+
+namespace {
+
+// The engine's lock lives on one byte far above any profile's data, apart
+// from the ranges the file layer uses for share modes.
+constexpr off_t kLockOffset = 0x7FFFFFFF00000000LL;
+
+bool LockRange(int fd, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockOffset;
+  fl.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLKW, &fl) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+void UnlockRange(int fd) {
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockOffset;
+  fl.l_len = 1;
+  ::fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+class RangeLock {
+ public:
+  RangeLock(int fd, short type) : fd_(fd), held_(LockRange(fd, type)) {}
+  ~RangeLock() {
+    if (held_) UnlockRange(fd_);
+  }
+  RangeLock(const RangeLock&) = delete;
+  RangeLock& operator=(const RangeLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_;
+};
+
+bool WriteAll(int fd, const uint8_t* data, size_t n, uint64_t at) {
+  while (n != 0) {
+    ssize_t done = ::pwrite(fd, data, n, static_cast<off_t>(at));
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (done == 0) return false;
+    data += done;
+    n -= static_cast<size_t>(done);
+    at += static_cast<uint64_t>(done);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, uint8_t* data, size_t n, uint64_t at, size_t& got) {
+  got = 0;
+  while (got < n) {
+    ssize_t done = ::pread(fd, data + got, n - got, static_cast<off_t>(at + got));
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (done == 0) break;
+    got += static_cast<size_t>(done);
+  }
+  return true;
+}
+
+int64_t MtimeNs(const struct stat& st) {
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Shared change counter of one file, named after its device and inode.
+// Each process holding the file keeps a shared flock on the object; the
+// last one to leave removes it.
+void AttachCounter(ProfileFile& file) {
+  char name[96];
+  std::snprintf(name, sizeof name, "/veltrane-prf-%llx-%llx", static_cast<unsigned long long>(file.dev),
+                static_cast<unsigned long long>(file.ino));
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    int fd = ::shm_open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    ::fchmod(fd, 0666);  // every user sharing the profile must raise the same counter
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    struct stat mine {};
+    struct stat named {};
+    int check = ::shm_open(name, O_RDWR | O_CLOEXEC, 0);
+    bool same = check >= 0 && ::fstat(fd, &mine) == 0 && ::fstat(check, &named) == 0 &&
+                mine.st_ino == named.st_ino && mine.st_dev == named.st_dev;
+    if (check >= 0) ::close(check);
+    if (!same) {
+      // The last holder removed the object between our open and our lock.
+      ::close(fd);
+      continue;
+    }
+    if (mine.st_size < 4096 && ::ftruncate(fd, 4096) != 0) {
+      ::close(fd);
+      return;
+    }
+    void* map = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+      ::close(fd);
+      return;
+    }
+    file.counter = static_cast<std::atomic<uint64_t>*>(map);
+    file.shmFd = fd;
+    file.shmName = name;
+    return;
+  }
+}
+
+void DetachCounter(ProfileFile& file) {
+  if (file.counter == nullptr) return;
+  ::munmap(static_cast<void*>(file.counter), 4096);
+  file.counter = nullptr;
+  if (::flock(file.shmFd, LOCK_EX | LOCK_NB) == 0) ::shm_unlink(file.shmName.c_str());
+  ::close(file.shmFd);
+  file.shmFd = -1;
+}
+
+uint64_t CounterNow(const ProfileFile& file) {
+  return file.counter != nullptr ? file.counter->load(std::memory_order_acquire) : 0;
+}
+
+void NoteStamp(ProfileFile& file) {
+  file.seenGen = CounterNow(file);
+  struct stat st {};
+  if (::fstat(file.fd, &st) == 0) {
+    file.seenSize = static_cast<uint64_t>(st.st_size);
+    file.seenMtime = MtimeNs(st);
+  }
+}
+
+// Without a shared counter, the modification time is pushed strictly
+// forward on every write, so that a change within one clock tick is still
+// seen by the others.
+void AdvanceMtime(ProfileFile& file) {
+  if (file.counter != nullptr) return;
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  int64_t want = std::max<int64_t>(static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec,
+                                   std::max(MtimeNs(st), file.seenMtime) + 1);
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = want / 1000000000;
+  times[1].tv_nsec = want % 1000000000;
+  ::futimens(file.fd, times);
+}
+
+// Reads the whole file into the copy and indexes it. With the exclusive
+// lock held, an unfinished pack found at the end is completed first.
+ULONG Load(ProfileFile& file, bool exclusive) {
+  file.loaded = false;
+  file.fromJournal = false;
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return PMERR_INI_READ_FAILED;
+  if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull) return PMERR_INI_FILE_CORRUPT;
+  Bytes bytes(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  if (!ReadAll(file.fd, bytes.data(), bytes.size(), 0, got)) return PMERR_INI_READ_FAILED;
+  bytes.resize(got);
+
+  uint32_t start = 0;
+  uint32_t length = 0;
+  if (IniJournalFind(bytes.data(), bytes.size(), start, length)) {
+    Bytes packed(bytes.begin() + start, bytes.begin() + start + length);
+    // The header mark in bytes 0-1 belongs to whoever set it; it is never
+    // copied from the journal.
+    if (bytes.size() >= 4) std::memcpy(packed.data(), bytes.data(), 4);
+    if (exclusive && file.writable) {
+      if (!WriteAll(file.fd, packed.data() + 4, packed.size() - 4, 4) || ::fdatasync(file.fd) != 0 ||
+          ::ftruncate(file.fd, static_cast<off_t>(packed.size())) != 0)
+        return PMERR_INI_WRITE_FAILED;
+      file.wrote = true;
+    } else {
+      file.fromJournal = true;
+    }
+    bytes = std::move(packed);
+  }
+
+  Index index;
+  ParseResult result = IniImageParse(bytes.data(), bytes.size(), index);
+  if (result == ParseResult::Refused || result == ParseResult::Damaged) return PMERR_INI_FILE_CORRUPT;
+  file.image = std::move(bytes);
+  file.index = std::move(index);
+  file.loaded = true;
+  NoteStamp(file);
+  return NO_ERROR;
+}
+
+bool Changed(ProfileFile& file) {
+  if (!file.loaded || file.fromJournal) return true;
+  if (file.counter != nullptr) return CounterNow(file) != file.seenGen;
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return true;
+  return static_cast<uint64_t>(st.st_size) != file.seenSize || MtimeNs(st) != file.seenMtime;
+}
+
+// Appends bytes past the end, raises the header's size, then links them in.
+bool AppendAndLink(ProfileFile& file, const Bytes& bytes, uint32_t linkAt, uint32_t target) {
+  uint64_t end = file.image.size();
+  uint64_t newSize = end + bytes.size();
+  if (newSize > 0xFFFFFFFFull) return false;
+  uint8_t field[4];
+  if (!WriteAll(file.fd, bytes.data(), bytes.size(), end)) return false;
+  Put32(field, static_cast<uint32_t>(newSize));
+  if (!WriteAll(file.fd, field, 4, HDR_FILE_SIZE)) return false;
+  Put32(field, target);
+  if (!WriteAll(file.fd, field, 4, linkAt)) return false;
+  file.image.insert(file.image.end(), bytes.begin(), bytes.end());
+  Put32(file.image.data() + HDR_FILE_SIZE, static_cast<uint32_t>(newSize));
+  Put32(file.image.data() + linkAt, target);
+  return true;
+}
+
+bool Relink(ProfileFile& file, uint32_t linkAt, uint32_t target) {
+  uint8_t field[4];
+  Put32(field, target);
+  if (!WriteAll(file.fd, field, 4, linkAt)) return false;
+  Put32(file.image.data() + linkAt, target);
+  return true;
+}
+
+long PrevLiveApp(const Index& index, long i) {
+  for (long j = i - 1; j >= 0; --j)
+    if (!index.apps[static_cast<size_t>(j)].dead) return j;
+  return -1;
+}
+
+long NextLiveApp(const Index& index, long i) {
+  for (size_t j = static_cast<size_t>(i) + 1; j < index.apps.size(); ++j)
+    if (!index.apps[j].dead) return static_cast<long>(j);
+  return -1;
+}
+
+long PrevLiveKey(const AppEntry& app, long i) {
+  for (long j = i - 1; j >= 0; --j)
+    if (!app.keys[static_cast<size_t>(j)].dead) return j;
+  return -1;
+}
+
+long NextLiveKey(const AppEntry& app, long i) {
+  for (size_t j = static_cast<size_t>(i) + 1; j < app.keys.size(); ++j)
+    if (!app.keys[j].dead) return static_cast<long>(j);
+  return -1;
+}
+
+uint64_t AppBytes(const AppEntry& app) { return APP_RECORD_SIZE + app.nameLen + 1; }
+uint64_t KeyBytes(const KeyEntry& key) { return KEY_RECORD_SIZE + key.nameLen + 1 + key.valueLen; }
+
+// Packs under the exclusive lock, the copy being current.
+ULONG PackLocked(ProfileFile& file) {
+  Bytes packed = IniImagePack(file.image, file.index);
+  uint64_t end = file.image.size();
+  Bytes trailer = IniJournalTrailer(packed, static_cast<uint32_t>(end));
+  if (end + packed.size() + trailer.size() > 0xFFFFFFFFull) return PMERR_INI_WRITE_FAILED;
+  file.loaded = false;  // until the file is known to match the copy again
+  file.wrote = true;
+  Bytes journal = packed;
+  journal.insert(journal.end(), trailer.begin(), trailer.end());
+  if (!WriteAll(file.fd, journal.data(), journal.size(), end) || ::fdatasync(file.fd) != 0)
+    return PMERR_INI_WRITE_FAILED;
+  if (!WriteAll(file.fd, packed.data() + 4, packed.size() - 4, 4) || ::fdatasync(file.fd) != 0 ||
+      ::ftruncate(file.fd, static_cast<off_t>(packed.size())) != 0)
+    return PMERR_INI_WRITE_FAILED;
+  Index index;
+  if (IniImageParse(packed.data(), packed.size(), index) != ParseResult::Ok) return PMERR_INI_FILE_CORRUPT;
+  file.image = std::move(packed);
+  file.index = std::move(index);
+  file.index.regularChecked = true;
+  file.loaded = true;
+  return NO_ERROR;
+}
+
+ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyName, const uint8_t* data,
+            uint32_t length, WriteOp op) {
+  Index& index = file.index;
+  if (file.image.empty()) {
+    if (op != WriteOp::Put) return PMERR_NOT_IN_IDX;
+    // A new file gets its header alone first, so that a writer killed
+    // during its first write leaves an empty profile, not a torn one.
+    Bytes header = IniImageHeader(SIG_LAYOUT1, 0, HEADER_SIZE);
+    if (!WriteAll(file.fd, header.data(), header.size(), 0)) return PMERR_INI_WRITE_FAILED;
+    file.image = header;
+    index = Index{};
+    index.liveBytes = HEADER_SIZE;
+    index.regularChecked = true;
+    file.wrote = true;
+  }
+  if (!IniImageIsRegular(file.image.data(), file.image.size(), index)) {
+    ULONG rc = PackLocked(file);
+    if (rc != NO_ERROR) return rc;
+  }
+  file.wrote = true;
+  long ai = IniImageFindApp(file.image, index, appName);
+  auto end = static_cast<uint32_t>(file.image.size());
+
+  if (op == WriteOp::DeleteKey) {
+    if (ai < 0 || IniImageFindKey(file.image, index.apps[static_cast<size_t>(ai)], keyName) < 0)
+      return PMERR_NOT_IN_IDX;
+    // An application lives only as long as it has keys: deleting its last
+    // key deletes it.
+    if (index.apps[static_cast<size_t>(ai)].liveKeys <= 1) op = WriteOp::DeleteApp;
+  }
+  if (op == WriteOp::DeleteApp) {
+    if (ai < 0) return PMERR_NOT_IN_IDX;
+    AppEntry& app = index.apps[static_cast<size_t>(ai)];
+    long prev = PrevLiveApp(index, ai);
+    long next = NextLiveApp(index, ai);
+    uint32_t linkAt = prev >= 0 ? index.apps[static_cast<size_t>(prev)].record + APP_NEXT : HDR_FIRST_APP;
+    uint32_t target = next >= 0 ? index.apps[static_cast<size_t>(next)].record : 0;
+    if (!Relink(file, linkAt, target)) return PMERR_INI_WRITE_FAILED;
+    index.liveBytes -= AppBytes(app);
+    for (const KeyEntry& key : app.keys)
+      if (!key.dead) index.liveBytes -= KeyBytes(key);
+    app.dead = true;
+    index.appMap.erase(std::string(appName));
+    --index.liveApps;
+    return NO_ERROR;
+  }
+
+  if (op == WriteOp::DeleteKey) {
+    if (ai < 0) return PMERR_NOT_IN_IDX;
+    AppEntry& app = index.apps[static_cast<size_t>(ai)];
+    long ki = IniImageFindKey(file.image, app, keyName);
+    if (ki < 0) return PMERR_NOT_IN_IDX;
+    long prev = PrevLiveKey(app, ki);
+    long next = NextLiveKey(app, ki);
+    uint32_t linkAt = prev >= 0 ? app.keys[static_cast<size_t>(prev)].record + KEY_NEXT : app.record + APP_FIRST_KEY;
+    uint32_t target = next >= 0 ? app.keys[static_cast<size_t>(next)].record : 0;
+    if (!Relink(file, linkAt, target)) return PMERR_INI_WRITE_FAILED;
+    KeyEntry& key = app.keys[static_cast<size_t>(ki)];
+    index.liveBytes -= KeyBytes(key);
+    key.dead = true;
+    if (app.keyMapBuilt) app.keyMap.erase(std::string(keyName));
+    --app.liveKeys;
+    return NO_ERROR;
+  }
+
+  Bytes bytes;
+  if (ai < 0) {
+    // A new application goes to the end of the chain with its first key.
+    uint32_t keyAt = end + APP_RECORD_SIZE + static_cast<uint32_t>(appName.size()) + 1;
+    IniImageEncodeApp(bytes, end, 0, true, appName);
+    IniImageEncodeKey(bytes, keyAt, 0, keyName, data, length, 0);
+    long last = PrevLiveApp(index, static_cast<long>(index.apps.size()));
+    uint32_t linkAt = last >= 0 ? index.apps[static_cast<size_t>(last)].record + APP_NEXT : HDR_FIRST_APP;
+    if (!AppendAndLink(file, bytes, linkAt, end)) return PMERR_INI_WRITE_FAILED;
+    AppEntry app;
+    app.record = end;
+    app.nameOff = end + APP_RECORD_SIZE;
+    app.nameLen = static_cast<uint32_t>(appName.size());
+    KeyEntry key;
+    key.record = keyAt;
+    key.nameOff = keyAt + KEY_RECORD_SIZE;
+    key.nameLen = static_cast<uint32_t>(keyName.size());
+    key.valueOff = length != 0 ? key.nameOff + key.nameLen + 1 : 0;
+    key.valueLen = length;
+    app.keys.push_back(key);
+    app.liveKeys = 1;
+    index.liveBytes += AppBytes(app) + KeyBytes(key);
+    index.appMap.emplace(std::string(appName), static_cast<uint32_t>(index.apps.size()));
+    index.apps.push_back(std::move(app));
+    ++index.liveApps;
+    return NO_ERROR;
+  }
+
+  AppEntry& app = index.apps[static_cast<size_t>(ai)];
+  long ki = IniImageFindKey(file.image, app, keyName);
+  KeyEntry key;
+  key.record = end;
+  key.nameOff = end + KEY_RECORD_SIZE;
+  key.nameLen = static_cast<uint32_t>(keyName.size());
+  key.valueOff = length != 0 ? key.nameOff + key.nameLen + 1 : 0;
+  key.valueLen = length;
+  if (ki < 0) {
+    // A new key goes to the end of its application's chain.
+    IniImageEncodeKey(bytes, end, 0, keyName, data, length, 0);
+    long last = PrevLiveKey(app, static_cast<long>(app.keys.size()));
+    uint32_t linkAt = last >= 0 ? app.keys[static_cast<size_t>(last)].record + KEY_NEXT : app.record + APP_FIRST_KEY;
+    if (!AppendAndLink(file, bytes, linkAt, end)) return PMERR_INI_WRITE_FAILED;
+    if (app.keyMapBuilt) app.keyMap.emplace(std::string(keyName), static_cast<uint32_t>(app.keys.size()));
+    app.keys.push_back(key);
+    ++app.liveKeys;
+    index.liveBytes += KeyBytes(key);
+    return NO_ERROR;
+  }
+  // A new value replaces the old record in its place in the chain; the old
+  // record stays behind as waste until the next pack.
+  KeyEntry& old = app.keys[static_cast<size_t>(ki)];
+  long prev = PrevLiveKey(app, ki);
+  long next = NextLiveKey(app, ki);
+  uint32_t target = next >= 0 ? app.keys[static_cast<size_t>(next)].record : 0;
+  uint32_t reserved = Get32(file.image.data() + old.record + 4);
+  IniImageEncodeKey(bytes, end, target, keyName, data, length, reserved);
+  uint32_t linkAt = prev >= 0 ? app.keys[static_cast<size_t>(prev)].record + KEY_NEXT : app.record + APP_FIRST_KEY;
+  if (!AppendAndLink(file, bytes, linkAt, end)) return PMERR_INI_WRITE_FAILED;
+  index.liveBytes += KeyBytes(key);
+  index.liveBytes -= KeyBytes(old);
+  old = key;
+  return NO_ERROR;
+}
+
+}  // namespace
+
+uint64_t IniFileWaste(const ProfileFile& file) {
+  if (file.image.empty()) return 0;
+  return file.image.size() > file.index.liveBytes ? file.image.size() - file.index.liveBytes : 0;
+}
+
+ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out) {
+  auto file = std::make_unique<ProfileFile>();
+  file->hostPath = hostPath;
+  file->fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  file->writable = true;
+  if (file->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    file->fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    file->writable = false;
+  }
+  if (file->fd < 0) return PMERR_INI_OPEN_FAILED;
+  struct stat st {};
+  if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(file->fd);
+    return PMERR_INI_OPEN_FAILED;
+  }
+  file->dev = st.st_dev;
+  file->ino = st.st_ino;
+  AttachCounter(*file);
+  ULONG rc = NO_ERROR;
+  {
+    RangeLock lock(file->fd, F_RDLCK);
+    rc = lock.held() ? Load(*file, false) : PMERR_INI_OPEN_FAILED;
+  }
+  if (rc != NO_ERROR) {
+    DetachCounter(*file);
+    ::close(file->fd);
+    return PMERR_INI_OPEN_FAILED;
+  }
+  out = std::move(file);
+  return NO_ERROR;
+}
+
+ULONG IniFileRefresh(ProfileFile& file) {
+  if (file.closed) return PMERR_INVALID_INI_FILE_HANDLE;
+  if (!Changed(file)) return NO_ERROR;
+  RangeLock lock(file.fd, F_RDLCK);
+  if (!lock.held()) return PMERR_INI_READ_FAILED;
+  return Load(file, false);
+}
+
+ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key, const uint8_t* data,
+                   uint32_t length, WriteOp op) {
+  if (file.closed) return PMERR_INVALID_INI_FILE_HANDLE;
+  if (!file.writable) return PMERR_INI_WRITE_FAILED;
+  RangeLock lock(file.fd, F_WRLCK);
+  if (!lock.held()) return PMERR_INI_WRITE_FAILED;
+  struct stat st {};
+  bool stale = Changed(file) || ::fstat(file.fd, &st) != 0 ||
+               static_cast<uint64_t>(st.st_size) != file.image.size();
+  // Raised before the file is touched: a writer that dies half-way still
+  // makes every other process read the file again.
+  if (file.counter != nullptr) file.counter->fetch_add(1, std::memory_order_acq_rel);
+  if (stale) {
+    ULONG rc = Load(file, true);
+    if (rc != NO_ERROR) return rc;
+  }
+  ULONG rc = Apply(file, app, key, data, length, op);
+  if (rc == NO_ERROR) {
+    uint64_t waste = IniFileWaste(file);
+    if (waste > std::max<uint64_t>(file.index.liveBytes, PACK_THRESHOLD_MIN)) rc = PackLocked(file);
+  } else {
+    file.loaded = false;  // what reached the file is read again next time
+  }
+  AdvanceMtime(file);
+  NoteStamp(file);
+  return rc;
+}
+
+ULONG IniFilePack(ProfileFile& file) {
+  if (file.closed) return PMERR_INVALID_INI_FILE_HANDLE;
+  if (!file.writable) return PMERR_INI_WRITE_FAILED;
+  RangeLock lock(file.fd, F_WRLCK);
+  if (!lock.held()) return PMERR_INI_WRITE_FAILED;
+  if (file.counter != nullptr) file.counter->fetch_add(1, std::memory_order_acq_rel);
+  ULONG rc = Load(file, true);
+  if (rc == NO_ERROR && !file.image.empty()) rc = PackLocked(file);
+  AdvanceMtime(file);
+  NoteStamp(file);
+  return rc;
+}
+
+void IniFileRelease(ProfileFile& file) {
+  if (file.closed) return;
+  // A file this process only read is left as it is, gaps and all.
+  if (file.writable && file.wrote) {
+    RangeLock lock(file.fd, F_WRLCK);
+    if (lock.held()) {
+      // Only a file that holds waste is packed; it is read afresh first,
+      // since others may have written since.
+      ULONG rc = NO_ERROR;
+      struct stat st {};
+      if (Changed(file) || ::fstat(file.fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != file.image.size())
+        rc = Load(file, true);
+      if (rc == NO_ERROR && IniFileWaste(file) != 0) {
+        if (file.counter != nullptr) file.counter->fetch_add(1, std::memory_order_acq_rel);
+        PackLocked(file);
+        AdvanceMtime(file);
+      }
+      ::fsync(file.fd);
+    }
+  }
+  file.closed = true;
+  DetachCounter(file);
+  ::close(file.fd);
+  file.fd = -1;
+  file.image.clear();
+  file.index = Index{};
+}
+
+}  // namespace prf

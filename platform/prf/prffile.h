@@ -1,0 +1,75 @@
+// One profile file as this process holds it: the descriptor, a copy of the
+// file's bytes with its index, the cross-process lock and the change
+// counter that tells when another process wrote. Every handle of this
+// process on the same file shares one of these.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/os2def.h"
+#include "platform/prf/prfimage.h"
+
+namespace prf {
+
+struct ProfileFile {
+  std::mutex mutex;  // serialises every call on this file within the process
+  int fd = -1;
+  bool writable = false;
+  bool closed = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string hostPath;
+
+  Bytes image;  // the file's bytes as last read or written by us
+  Index index;
+  bool loaded = false;
+  bool fromJournal = false;  // read from the tail of an unfinished pack
+  bool wrote = false;        // written since the last sync
+
+  // Change detection: a counter in shared memory that every writing
+  // process raises; without it, the file's size and modification time.
+  std::atomic<uint64_t>* counter = nullptr;
+  int shmFd = -1;
+  std::string shmName;
+  uint64_t seenGen = 0;
+  uint64_t seenSize = 0;
+  int64_t seenMtime = 0;
+
+  int refs = 0;  // handles and live-pair slots (guarded by the handle table)
+};
+
+enum class WriteOp { Put, DeleteKey, DeleteApp };
+
+// Opens (creating a missing file) and reads a profile. Returns NO_ERROR or
+// the PM error for the caller; 0 bytes is an empty profile.
+ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out);
+
+// Brings the copy up to date with the file when another process wrote.
+// Called with the file's mutex held. Returns NO_ERROR or a PM error.
+ULONG IniFileRefresh(ProfileFile& file);
+
+// Writes or deletes under the exclusive lock. Returns NO_ERROR or a PM error.
+ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key, const uint8_t* data,
+                   uint32_t length, WriteOp op);
+
+// Last release in this process: packs away waste, syncs and closes.
+void IniFileRelease(ProfileFile& file);
+
+// Bytes no live item uses (old values, deleted entries, leftovers).
+uint64_t IniFileWaste(const ProfileFile& file);
+
+// Packs the file now (under the exclusive lock). For tests and the
+// threshold; NO_ERROR or a PM error.
+ULONG IniFilePack(ProfileFile& file);
+
+// Waste past which a write packs the file: the larger of this and the live size.
+constexpr uint64_t PACK_THRESHOLD_MIN = 256 * 1024;
+
+}  // namespace prf
