@@ -5,6 +5,8 @@
 // functions of core/inihost.h by name.
 #pragma once
 
+#include <atomic>
+
 #include "platform/os2def.h"
 
 // ---- Records ---------------------------------------------------------------
@@ -112,10 +114,11 @@ extern DIRTREE* pdtRoot;
 // reads them from its settings; elsewhere they keep their defaults.
 extern LONG fEAFileNo, fEAFileHid, fEAFileSys;
 
-// Error state of the host program (both programs keep one): the return code
-// of the last failing system call, and the supplemental error text (owned,
-// allocated with IniMalloc) that the first failure with a name at hand stores.
-extern ULONG aprDosErr;
+// Error state of the host program (both programs keep one, with these
+// types): the return code of the last failing system call, and the
+// supplemental error text (owned, allocated with IniMalloc) that the first
+// failure with a name at hand stores.
+extern std::atomic<ULONG> aprDosErr;
 extern PSZ pchErrorText;
 
 // ---- EA-aware profile open and close ----------------------------------------
