@@ -185,10 +185,31 @@ std::string_view IniImageName(const Bytes& image, uint32_t off, uint32_t len) {
   return {reinterpret_cast<const char*>(image.data() + off), len};
 }
 
+namespace {
+
+// Callers mostly walk a list in stored order, asking for the same entry
+// twice (size, then data) and then for the next one: those are answered
+// without hashing.
+template <typename Entry>
+long FromHint(const Bytes& image, const std::vector<Entry>& entries, uint32_t& hint, std::string_view name) {
+  for (size_t i = hint; i < entries.size() && i <= size_t{hint} + 1; ++i) {
+    const Entry& e = entries[i];
+    if (!e.dead && e.nameLen == name.size() && IniImageName(image, e.nameOff, e.nameLen) == name) {
+      hint = static_cast<uint32_t>(i);
+      return static_cast<long>(i);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 long IniImageFindApp(const Bytes& image, Index& index, std::string_view name) {
-  (void)image;
+  long hit = FromHint(image, index.apps, index.appHint, name);
+  if (hit >= 0) return hit;
   auto it = index.appMap.find(std::string(name));
   if (it == index.appMap.end()) return -1;
+  index.appHint = it->second;
   return it->second;
 }
 
@@ -196,10 +217,15 @@ long IniImageFindKey(const Bytes& image, AppEntry& app, std::string_view name) {
   // Small applications are searched directly; a map pays off only for
   // the long ones.
   constexpr size_t kMapThreshold = 12;
+  long hit = FromHint(image, app.keys, app.hint, name);
+  if (hit >= 0) return hit;
   if (app.keys.size() <= kMapThreshold && !app.keyMapBuilt) {
     for (size_t i = 0; i < app.keys.size(); ++i) {
       const KeyEntry& key = app.keys[i];
-      if (!key.dead && IniImageName(image, key.nameOff, key.nameLen) == name) return static_cast<long>(i);
+      if (!key.dead && IniImageName(image, key.nameOff, key.nameLen) == name) {
+        app.hint = static_cast<uint32_t>(i);
+        return static_cast<long>(i);
+      }
     }
     return -1;
   }
@@ -214,6 +240,7 @@ long IniImageFindKey(const Bytes& image, AppEntry& app, std::string_view name) {
   }
   auto it = app.keyMap.find(std::string(name));
   if (it == app.keyMap.end()) return -1;
+  app.hint = it->second;
   return it->second;
 }
 

@@ -58,11 +58,13 @@ struct AppEntry {
   // that the image may grow under them.
   std::unordered_map<std::string, uint32_t> keyMap;
   bool keyMapBuilt = false;
+  uint32_t hint = 0;  // the key found last: lists are read in stored order
 };
 
 struct Index {
   std::vector<AppEntry> apps;  // in stored (chain) order
   std::unordered_map<std::string, uint32_t> appMap;
+  uint32_t appHint = 0;
   uint32_t liveApps = 0;
   uint64_t liveBytes = 0;  // size the live content takes when packed, header included
   // The image holds 20-byte skip blocks, overlapping items, records inside

@@ -1,0 +1,121 @@
+// Speed of the profile engine: reading a whole 2 MB profile through the
+// interface beside reading its bytes, and writes of new and existing keys.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/prf/prf.h"
+#include "tests/support/profilebuilder.h"
+
+namespace {
+
+// 10,000 keys in 50 applications, about 2 MB.
+std::string MakeProfile(const std::string& dir, const std::string& name, int keys, size_t valueSize) {
+  std::vector<fixture::AppSpec> apps(50);
+  for (int a = 0; a < 50; ++a) apps[a].name = "Application" + std::to_string(a);
+  for (int k = 0; k < keys; ++k) {
+    fixture::Bytes value(valueSize, static_cast<uint8_t>('a' + k % 26));
+    apps[k % 50].keys.push_back({"Key" + std::to_string(k), value});
+  }
+  std::string path = dir + "/" + name;
+  fixture::WriteFileBytes(path, fixture::BuildProfile(apps));
+  return path;
+}
+
+const std::string& Dir() {
+  static std::string dir = fixture::MakeTempDir("bench-prf");
+  return dir;
+}
+
+double ReadBytesSeconds(const std::string& path) {
+  auto start = std::chrono::steady_clock::now();
+  int fd = ::open(path.c_str(), O_RDONLY);
+  std::vector<char> buf(std::filesystem::file_size(path));
+  size_t got = 0;
+  while (got < buf.size()) {
+    ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  benchmark::DoNotOptimize(buf.data());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ReadWholeProfile(benchmark::State& state) {
+  std::string path = MakeProfile(Dir(), "read.ini", 10000, 180);
+  std::vector<char> list(1 << 20);
+  std::vector<char> keys(1 << 20);
+  std::vector<char> value(65536);
+  double engine = 0;
+  double bytes = 0;
+  for (auto _ : state) {
+    bytes += ReadBytesSeconds(path);
+    auto start = std::chrono::steady_clock::now();
+    HINI h = PrfOpenProfile(0, path.c_str());
+    ULONG len = static_cast<ULONG>(list.size());
+    PrfQueryProfileData(h, nullptr, nullptr, list.data(), &len);
+    for (const char* app = list.data(); *app != '\0'; app += std::strlen(app) + 1) {
+      ULONG klen = static_cast<ULONG>(keys.size());
+      PrfQueryProfileData(h, app, nullptr, keys.data(), &klen);
+      for (const char* key = keys.data(); *key != '\0'; key += std::strlen(key) + 1) {
+        ULONG vlen = 0;
+        PrfQueryProfileSize(h, app, key, &vlen);
+        PrfQueryProfileData(h, app, key, value.data(), &vlen);
+      }
+    }
+    PrfCloseProfile(h);
+    engine += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+  state.counters["ratio"] = engine / bytes;  // goal: at most 3
+}
+BENCHMARK(BM_ReadWholeProfile)->Unit(benchmark::kMillisecond);
+
+void BM_WriteNewKeys(benchmark::State& state) {
+  std::string value(100, 'n');
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string path = MakeProfile(Dir(), "new" + std::to_string(round) + ".ini", 5000, 180);
+    HINI h = PrfOpenProfile(0, path.c_str());
+    state.ResumeTiming();
+    for (int i = 0; i < 10000; ++i)
+      PrfWriteProfileString(h, "Added", ("New" + std::to_string(i)).c_str(), value.c_str());
+    state.PauseTiming();
+    PrfCloseProfile(h);
+    std::filesystem::remove(path);
+    ++round;
+    state.ResumeTiming();
+  }
+  state.counters["writes/s"] = benchmark::Counter(10000.0 * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);  // goal: at least 20,000
+}
+BENCHMARK(BM_WriteNewKeys)->Unit(benchmark::kMillisecond);
+
+void BM_OverwriteKeys(benchmark::State& state) {
+  std::string path = MakeProfile(Dir(), "over.ini", 10000, 180);
+  HINI h = PrfOpenProfile(0, path.c_str());
+  std::string value(180, 'o');
+  int round = 0;
+  for (auto _ : state) {
+    value[0] = static_cast<char>('a' + round++ % 26);
+    for (int k = 0; k < 10000; ++k)
+      PrfWriteProfileString(h, ("Application" + std::to_string(k % 50)).c_str(), ("Key" + std::to_string(k)).c_str(),
+                            value.c_str());
+  }
+  PrfCloseProfile(h);
+  state.counters["writes/s"] =
+      benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OverwriteKeys)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,225 @@
+// What the reader accepts and what it refuses: signatures, the layouts
+// other writers leave (gaps, records out of order, the skip block), damaged
+// fields, and the journal an interrupted pack leaves at the end of a file.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "platform/prf/prfimage.h"
+#include "tests/prf/prfcommon.h"
+
+using fixture::AppSpec;
+using fixture::Bytes;
+using fixture::BuildOptions;
+using fixture::BuildProfile;
+using fixture::Layout;
+using fixture::Put16;
+using fixture::Put32;
+using fixture::Text;
+
+namespace {
+
+const std::vector<AppSpec> kTwoByTwo = {
+    {"First", {{"a", Text("1")}, {"b", Text("22")}}},
+    {"Second", {{"c", {0, 1, 2}}, {"d", {}}}},
+};
+
+}  // namespace
+
+TEST_F(PrfTest, SignaturesAndShortFiles) {
+  Bytes good = BuildProfile(kTwoByTwo);
+  struct Case {
+    std::string what;
+    Bytes bytes;
+    bool opens;
+  } cases[] = {
+      {"empty", {}, true},
+      {"layout 1", good, true},
+      {"header only", BuildProfile({}), true},
+      {"EA mark", BuildProfile(kTwoByTwo, {.signature = 0xFFFF0000u}), true},
+      {"layout 2", BuildProfile(kTwoByTwo, {.signature = 0xAABBCCDDu}), false},
+      {"unknown", BuildProfile(kTwoByTwo, {.signature = 0x12345678u}), false},
+      {"one byte", {0xFF}, false},
+      {"three bytes", {0xFF, 0xFF, 0xFF}, false},
+      {"header cut", Bytes(good.begin(), good.begin() + 12), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WinGetLastError(0);
+    HINI h = OpenBytes("sig.ini", c.bytes);
+    if (c.opens) {
+      EXPECT_NE(h, 0);
+      Close(h);
+    } else {
+      EXPECT_EQ(h, 0);
+      EXPECT_EQ(LastError(), PMERR_INI_OPEN_FAILED);
+      EXPECT_EQ(fixture::ReadFileBytes(Path("sig.ini")), c.bytes);  // a refused file is left alone
+    }
+  }
+}
+
+TEST_F(PrfTest, EaMarkIsKeptWhenWritten) {
+  std::string path = Path("ea.ini");
+  HINI h = OpenBytes("ea.ini", BuildProfile(kTwoByTwo, {.signature = 0xFFFF0000u}));
+  ASSERT_NE(h, 0);
+  ASSERT_TRUE(PrfWriteProfileString(h, "First", "a", "changed"));
+  ASSERT_TRUE(PrfWriteProfileData(h, "Second", "c", nullptr, 0));
+  EXPECT_EQ(fixture::Get32(fixture::ReadFileBytes(path), 0), 0xFFFF0000u);
+  ASSERT_TRUE(PrfTestPack(h));
+  EXPECT_EQ(fixture::Get32(fixture::ReadFileBytes(path), 0), 0xFFFF0000u);
+  // Another party may patch the mark on disk while the file is open.
+  Bytes bytes = fixture::ReadFileBytes(path);
+  bytes[0] = bytes[1] = 0xFF;
+  fixture::WriteFileBytes(path, bytes);
+  ASSERT_TRUE(PrfWriteProfileString(h, "First", "b", "x"));
+  Close(h);
+  Bytes after = fixture::ReadFileBytes(path);
+  EXPECT_EQ(fixture::Get32(after, 0), 0xFFFFFFFFu);
+  std::vector<walk::App> apps = Walked(path);
+  ASSERT_EQ(apps.size(), 2u);
+  EXPECT_EQ(apps[0].keys[0].value, Text("changed"));
+  EXPECT_EQ(apps[0].keys[1].value, Text("x"));
+  ASSERT_EQ(apps[1].keys.size(), 1u);
+}
+
+TEST_F(PrfTest, ReadsWhatOtherWritersLeave) {
+  struct Case {
+    std::string what;
+    BuildOptions options;
+  } cases[] = {
+      {"gaps", {.gap = 7}},
+      {"reverse order", {.reverse = true}},
+      {"skip block", {.skipBlock = true}},
+      {"gaps and reverse order", {.gap = 3, .reverse = true}},
+      {"gaps and skip block", {.gap = 3, .skipBlock = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = Path("odd.ini");
+    HINI h = OpenBytes("odd.ini", BuildProfile(kTwoByTwo, c.options));
+    ASSERT_NE(h, 0);
+    char list[32];
+    ULONG len = sizeof list;
+    ASSERT_TRUE(PrfQueryProfileData(h, nullptr, nullptr, list, &len));
+    EXPECT_EQ(std::string(list, len), std::string("First\0Second\0\0", 14));
+    len = sizeof list;
+    ASSERT_TRUE(PrfQueryProfileData(h, "Second", nullptr, list, &len));
+    EXPECT_EQ(std::string(list, len), std::string("c\0d\0\0", 5));
+    EXPECT_EQ(Value(h, "First", "b"), std::string("22\0", 3));
+    EXPECT_EQ(Value(h, "Second", "c"), std::string("\0\1\2", 3));
+    EXPECT_EQ(Value(h, "Second", "d"), "");
+    // Writing such a file leaves a plain one holding all of it.
+    ASSERT_TRUE(PrfWriteProfileString(h, "Second", "e", "new"));
+    ASSERT_TRUE(PrfWriteProfileString(h, "First", "a", "one"));
+    Close(h);
+    std::vector<walk::App> apps = Walked(path);
+    ASSERT_EQ(apps.size(), 2u);
+    ASSERT_EQ(apps[1].keys.size(), 3u);
+    EXPECT_EQ(apps[0].keys[0].value, Text("one"));
+    EXPECT_EQ(apps[1].keys[0].value, Bytes({0, 1, 2}));
+    EXPECT_EQ(apps[1].keys[2].name, "e");
+  }
+}
+
+TEST_F(PrfTest, FileOnlyReadIsLeftAsItIs) {
+  Bytes odd = BuildProfile(kTwoByTwo, {.gap = 5, .skipBlock = true});
+  HINI h = OpenBytes("view.ini", odd);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(Value(h, "First", "a"), std::string("1\0", 2));
+  Close(h);
+  EXPECT_EQ(fixture::ReadFileBytes(Path("view.ini")), odd);
+}
+
+TEST_F(PrfTest, DamagedFilesAreRefused) {
+  Layout at;
+  Bytes good = BuildProfile(kTwoByTwo, {}, &at);
+  const auto& firstApp = at.apps[0];
+  const auto& secondApp = at.apps[1];
+  struct Case {
+    std::string what;
+    uint32_t offset;
+    uint32_t value;
+    bool wide;
+  } cases[] = {
+      {"first application past the end", 4, 0x10000, true},
+      {"application chain loops", secondApp.record, firstApp.record, true},
+      {"application links to itself", firstApp.record, firstApp.record, true},
+      {"key chain loops", firstApp.keys[1].record, firstApp.keys[0].record, true},
+      {"keys shared between applications", secondApp.record + 4, firstApp.keys[0].record, true},
+      {"value longer than the file", firstApp.keys[0].record + 18, 0xFFFF, false},
+      {"value offset past the end", firstApp.keys[1].record + 20, 0xFFFFFF00u, true},
+      {"name length longer than the name", firstApp.keys[0].record + 10, 5, false},
+      {"name length shorter than the name", firstApp.record + 14, 3, false},
+      {"name length zero", secondApp.record + 14, 0, false},
+      {"name offset past the end", secondApp.keys[0].record + 12, 0xFFFFFFF0u, true},
+      {"key record straddles the end", firstApp.record + 4, static_cast<uint32_t>(good.size() - 10), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bad = good;
+    if (c.wide) {
+      Put32(bad, c.offset, c.value);
+    } else {
+      Put16(bad, c.offset, static_cast<uint16_t>(c.value));
+    }
+    WinGetLastError(0);
+    EXPECT_EQ(OpenBytes("bad.ini", bad), 0);
+    EXPECT_EQ(LastError(), PMERR_INI_OPEN_FAILED);
+  }
+}
+
+TEST_F(PrfTest, UnfinishedPackIsCompletedFromTheJournal) {
+  // A pack appends the packed image and a trailer, then copies the image
+  // to the front. A writer killed anywhere in the copy leaves this.
+  Bytes old = BuildProfile({{"App", {{"Key", Text("old value")}, {"Gone", Text("x")}}}}, {.gap = 40});
+  Bytes packed = BuildProfile({{"App", {{"Key", Text("old value")}}}});
+  Bytes trailer = prf::IniJournalTrailer(packed, static_cast<uint32_t>(old.size()));
+  for (size_t copied : {size_t{0}, size_t{10}, packed.size() / 2, packed.size()}) {
+    SCOPED_TRACE(copied);
+    Bytes file = old;
+    std::copy(packed.begin(), packed.begin() + static_cast<long>(copied), file.begin());
+    file.insert(file.end(), packed.begin(), packed.end());
+    file.insert(file.end(), trailer.begin(), trailer.end());
+    std::string path = Path("journal.ini");
+    HINI h = OpenBytes("journal.ini", file);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(Value(h, "App", "Key"), std::string("old value\0", 10));
+    EXPECT_EQ(Value(h, "App", "Gone"), "<missing>");
+    // The next writer finishes the copy before it writes.
+    ASSERT_TRUE(PrfWriteProfileString(h, "App", "New", "v"));
+    EXPECT_EQ(Walked(path).size(), 1u);
+    Close(h);
+    EXPECT_EQ(fixture::ReadFileBytes(path),
+              BuildProfile({{"App", {{"Key", Text("old value")}, {"New", Text("v")}}}}));
+  }
+  // A trailer that does not match its image is just trailing bytes.
+  Bytes file = old;
+  file.insert(file.end(), packed.begin(), packed.end());
+  trailer[20] ^= 1;
+  file.insert(file.end(), trailer.begin(), trailer.end());
+  HINI h = OpenBytes("journal2.ini", file);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(Value(h, "App", "Gone"), std::string("x\0", 2));
+}
+
+TEST_F(PrfTest, WasteIsPackedPastTheThreshold) {
+  std::string path = Path("waste.ini");
+  HINI h = Open(path);
+  ASSERT_NE(h, 0);
+  std::string value(1000, 'v');
+  for (int i = 0; i < 50; ++i)
+    ASSERT_TRUE(PrfWriteProfileString(h, "App", ("Key" + std::to_string(i)).c_str(), value.c_str()));
+  uint64_t largest = 0;
+  for (int round = 0; round < 20; ++round)
+    for (int i = 0; i < 50; ++i) {
+      value[0] = static_cast<char>('a' + round);
+      ASSERT_TRUE(PrfWriteProfileString(h, "App", ("Key" + std::to_string(i)).c_str(), value.c_str()));
+      largest = std::max<uint64_t>(largest, std::filesystem::file_size(path));
+    }
+  // The file never grows far past its live size plus the threshold.
+  EXPECT_LT(largest, 50u * 1100 + 2 * 256 * 1024 + 2000);
+  EXPECT_EQ(Value(h, "App", "Key7"), value + '\0');
+  Close(h);
+  EXPECT_EQ(Walked(path)[0].keys.size(), 50u);
+  EXPECT_EQ(std::filesystem::file_size(path), fixture::ReadFileBytes(path).size());
+}
