@@ -98,7 +98,10 @@ APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLeve
 constexpr ULONG IOCTL_DISK = 8;
 constexpr ULONG DSK_GETDEVICEPARAMS = 0x63;
 constexpr ULONG DSK_BLOCKREMOVABLE = 0x20;
-// The BIOS parameter block of a drive, as OS/2 reports it.
+// The BIOS parameter block of a drive, as OS/2 reports it: packed, 36
+// bytes, the fields at OS/2's offsets (cFATs at 5, cLargeSectors at 21,
+// cCylinders at 31, bDeviceType at 33).
+#pragma pack(push, 1)
 struct BIOSPARAMETERBLOCK {
   USHORT usBytesPerSector = 512;
   BYTE bSectorsPerCluster = 0;
@@ -117,10 +120,14 @@ struct BIOSPARAMETERBLOCK {
   BYTE bDeviceType = 0;   // 5 fixed disk, 7 other (removable / optical)
   USHORT fsDeviceAttr = 0;  // bit 0: not removable; bit 1: changeline
 };
+#pragma pack(pop)
+static_assert(sizeof(BIOSPARAMETERBLOCK) == 36, "the parameter block is 36 bytes");
 // hDevice is a handle from DosOpen of "C:" with OPEN_FLAGS_DASD.
-// Category 8 function 0x63 fills a BIOSPARAMETERBLOCK (pData, *pcbData
-// in/out); function 0x20 fills one byte: 0 removable, 1 fixed. 1 for
-// other functions, 6 for a handle that is not a drive.
+// Category 8 function 0x63 fills a BIOSPARAMETERBLOCK into pData (at
+// most cbData bytes; *pcbData gets the length); function 0x20 fills one
+// byte: 0 removable, 1 fixed. 22 (bad command) for other functions, 6
+// for a handle that is not a drive. Fixed drives report device type 5,
+// removable ones type 2 with two FATs, CD drives type 7.
 APIRET DosDevIOCtl(HFILE hDevice, ULONG ulCategory, ULONG ulFunction, PVOID pParams, ULONG cbParams,
                    ULONG* pcbParams, PVOID pData, ULONG cbData, ULONG* pcbData);
 

@@ -32,16 +32,19 @@ struct RESULTCODES {
   ULONG codeResult = 0;     // exit code 0-255, or the signal number
 };
 
-// Starts argv[0] (absolute path; also found as the host program name of
-// NAME.EXE, see dosmisc.h) with the arguments argv[1..]. EXEC_SYNC waits
+// Starts argv[0] with the arguments argv[1..]. argv[0] is a path (drive
+// or host form; NAME.EXE is also found as the host program "name") or a
+// bare program name, which is searched as PlatFindProgram does (the
+// program's own directory first, then PATH); the child is always started
+// from the absolute host path found. EXEC_SYNC waits
 // and fills *pRes; EXEC_ASYNC / EXEC_ASYNCRESULT return at once with the
 // child's pid in pRes->codeTerminate. pszOutput, when not null, names a
 // file (OS/2 or host path) that receives the child's standard output
 // (created or replaced); otherwise the child shares ours. On failure
 // failName (may be null) receives the program's name. Errors: 2 program
 // not found, 3 path not found, 4 too many processes/files, 5 not
-// executable, 32 the program is held deny-all, 87 empty vector or
-// relative path.
+// executable, 32 the program is held deny-read, 87 an empty vector,
+// 193 not a program.
 APIRET DosExecPgm(std::string* failName, ULONG execFlag, const std::vector<std::string>& argv,
                   RESULTCODES* pRes, PCSZ pszOutput = nullptr);
 
@@ -54,14 +57,18 @@ APIRET DosWaitChild(ULONG action, ULONG option, RESULTCODES* pRes, PID* ppidOut,
 constexpr APIRET ERROR_WAIT_NO_CHILDREN = 128;
 
 // Queues (process-private, named "\QUEUES\...", names compared without
-// regard to case). Elements are read in the queue's order.
+// regard to case). Elements are read in the queue's order (QUE_FIFO,
+// QUE_LIFO, or QUE_PRIORITY: highest priority 0-15 first).
 constexpr ULONG QUE_FIFO = 0;
 constexpr ULONG QUE_LIFO = 1;
 constexpr ULONG QUE_CONVERT_ADDRESS = 4;
 
+constexpr ULONG QUE_PRIORITY = 2;
+
 constexpr APIRET ERROR_QUE_DUPLICATE = 332;
+constexpr APIRET ERROR_QUE_INVALID_NAME = 335;
+constexpr APIRET ERROR_QUE_INVALID_HANDLE = 337;
 constexpr APIRET ERROR_QUE_EMPTY = 342;
-constexpr APIRET ERROR_QUE_INVALID_HANDLE = 343;
 constexpr APIRET ERROR_QUE_NAME_NOT_EXIST = 343;
 
 struct REQUESTDATA {
@@ -114,7 +121,9 @@ struct STARTDATA {
 };
 
 // Starts a session. *pidSession receives the session id, *ppid the
-// process id. When TermQ names a queue, the session's end writes one
+// process id (both may be null). A PgmName ending in ".CMD" is started
+// through the command processor ("/C", the file, then PgmInputs). An
+// invisible session's output goes nowhere; a visible one shares ours. When TermQ names a queue, the session's end writes one
 // element there: request code 0, data = 2 USHORTs (session id, result
 // code). Errors: 2, 3, 5, 32 as DosExecPgm, 343 the queue does not exist.
 APIRET DosStartSession(const STARTDATA* psd, ULONG* pidSession, PID* ppid);
