@@ -339,3 +339,21 @@ TEST_F(EAFile, ValueThatWouldPass65535BytesIsNotRebuilt) {
   Put("X(03)(Binary)", Bytes(40000, 2));
   EXPECT_EQ(IniEAGetFromIni(&eat, hini, 3), 1323u);
 }
+
+TEST_F(EAFile, MemoryFailuresWhileReadingLeaveAFreeableList) {
+  Hold("X", EAMvmt(0, {EAAscii("a"), EAMvmt(0, {EAAscii("b")}), EAAscii("c")}));
+  Hold("Y", EAAscii("y"));
+  ASSERT_EQ(IniEAAddToIni(&eat, 1), 0u);
+  IniEAFreeHoldEA(&eat);
+  const long blocks = testhost::LiveBlocks();
+  for (int n = 0;; ++n) {
+    testhost::FailAllocationAfter(n);
+    const ULONG rc = IniEAGetFromIni(&eat, hini, 3);
+    testhost::FailAllocationAfter(-1);
+    IniEAFreeHoldEA(&eat);
+    EXPECT_EQ(testhost::LiveBlocks(), blocks) << n;
+    if (rc == 1) break;
+    EXPECT_EQ(rc, 1303u) << n;
+    ASSERT_LT(n, 200);
+  }
+}

@@ -12,6 +12,7 @@
 #include "core/inihost.h"
 #include "platform/dos/dosea.h"
 #include "platform/dos/dosfault.h"
+#include "platform/dos/dosfile.h"
 #include "platform/prf/prf.h"
 #include "tests/support/eabuilder.h"
 #include "tests/support/testhost.h"
@@ -114,6 +115,39 @@ TEST_F(EAWalk, HiddenFilesOnlyWithTheSetting) {
   EXPECT_EQ(Walk(3, r), (std::vector<std::string>{d + ".hidden", d + "f1", d + "f2"}));
   // Hidden directories stay out whatever the setting.
   for (const std::string& n : Walk(8, r)) EXPECT_EQ(n.find(".cfg"), std::string::npos) << n;
+}
+
+TEST_F(EAWalk, HiddenAndSystemAttributesBySettings) {
+  const std::string r = base + "/H";
+  fs::create_directories(r + "/hdir");
+  for (const char* f : {"/plain", "/hid", "/sys", "/ro", "/hdir/inner"}) Touch(r + f);
+  auto mark = [](const std::string& path, ULONG attr) {
+    FILESTATUS3 fs3;
+    ASSERT_EQ(DosQueryPathInfo(path.c_str(), &fs3), NO_ERROR) << path;
+    fs3.attrFile = (fs3.attrFile & FILE_DIRECTORY) | attr;
+    ASSERT_EQ(DosSetPathInfo(path.c_str(), &fs3, 0), NO_ERROR) << path;
+  };
+  mark(r + "/hid", FILE_HIDDEN);
+  mark(r + "/sys", FILE_SYSTEM);
+  mark(r + "/ro", FILE_READONLY);
+  mark(r + "/hdir", FILE_HIDDEN);
+  const std::string d = r + "\\";
+  struct Row {
+    LONG hidden, system;
+    std::vector<std::string> names;
+  };
+  const Row rows[] = {
+      {0, 0, {d, d + "plain", d + "ro"}},
+      {1, 0, {d, d + "hid", d + "plain", d + "ro"}},
+      {0, 1, {d, d + "plain", d + "ro", d + "sys"}},
+      {1, 1, {d, d + "hid", d + "plain", d + "ro", d + "sys"}},
+  };
+  for (const Row& row : rows) {
+    fEAFileHid = row.hidden;
+    fEAFileSys = row.system;
+    EXPECT_EQ(Walk(11, r), row.names) << row.hidden << row.system;
+  }
+  fEAFileSys = 0;
 }
 
 TEST_F(EAWalk, RootWithATrailingBackslashKeepsIt) {
