@@ -1,6 +1,7 @@
 // Host functions for tests of the profile library (see testhost.h).
 #include "tests/support/testhost.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,7 @@
 #include "platform/prf/prf.h"
 
 // The host program's error state, which the library fills.
-ULONG aprDosErr = 0;
+std::atomic<ULONG> aprDosErr{0};
 PSZ pchErrorText = nullptr;
 
 namespace {

@@ -1,0 +1,3 @@
+#include "copytool/tambril.h"
+
+int main(int argc, char** argv) { return TambrilMain(argc, argv); }

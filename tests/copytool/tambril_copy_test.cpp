@@ -1,0 +1,350 @@
+// The copy tool's profile copy and fast copy, checked by reading input and
+// output back through the profile engine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/copytool/tambrilrun.h"
+#include "tests/support/profilebuilder.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Text;
+using tambriltest::Profile;
+using Lines = std::vector<std::string>;
+using Args = std::vector<std::string>;
+
+const Bytes kBig(65535, 0xA5);
+
+class TambrilCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fixture::MakeTempDir("tambril-copy");
+    in = dir + "/in.ini";
+    out = dir + "/out.ini";
+  }
+
+  tambriltest::RunResult Run(Args args) {
+    args.insert(args.begin(), {"-IC:\\in.ini", "-OC:\\out.ini"});
+    return tambriltest::Run(dir, args, {"OS2_VERSION=20.00"});
+  }
+
+  std::string dir, in, out;
+};
+
+const Profile kInput = {
+    {"PM_Colors", {{"Background", Text("255 255 255")}, {"Empty", {}}}},
+    {"pm_fonts", {{"Font", Text("Helv")}}},
+    {"Second", {{"Binary", {1, 2, 3, 0, 4}}, {"Big", kBig}}},
+};
+
+Profile Merge(Profile base, const Profile& add) {
+  for (const auto& [app, keys] : add)
+    for (const auto& [key, value] : keys) base[app][key] = value;
+  return base;
+}
+
+Profile Without(Profile p, std::initializer_list<const char*> apps) {
+  for (const char* app : apps) p.erase(app);
+  return p;
+}
+
+TEST_F(TambrilCopy, EntireFileKeepsTheOutputsOwnEntries) {
+  tambriltest::Write(in, kInput);
+  const Profile own = {{"Own", {{"k", Text("v")}}}, {"Second", {{"Binary", {9}}, {"Mine", {7}}}}};
+  tambriltest::Write(out, own);
+  for (const Args& args : {Args{}, Args{"-E"}}) {
+    auto result = Run(args);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.lines, Lines{});
+    EXPECT_EQ(tambriltest::Read(out), Merge(own, kInput));
+    EXPECT_EQ(tambriltest::Read(in), kInput);
+    EXPECT_EQ(tambriltest::KeyOrder(out, "PM_Colors"), (std::vector<std::string>{"Background", "Empty"}));
+  }
+}
+
+TEST_F(TambrilCopy, BypassSkipsPrefixWithoutRegardToCase) {
+  for (const Args& args : {Args{"-BPM_"}, Args{"-BPM_", "-T"}, Args{"-Bpm_", "-Z"}}) {
+    SCOPED_TRACE(args.back());
+    std::filesystem::remove(out);
+    tambriltest::Write(in, kInput);
+    auto result = Run(args);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(tambriltest::Read(out), Without(kInput, {"PM_Colors", "pm_fonts"}));
+  }
+}
+
+TEST_F(TambrilCopy, ApplicationAndKeySelections) {
+  struct Case {
+    Args args;
+    int exitCode;
+    Lines lines;
+    Profile output;
+  } cases[] = {
+      {{"-SSecond"}, 0, {}, {{"Second", kInput.at("Second")}}},
+      {{"-SSecond", "-KBig"}, 0, {}, {{"Second", {{"Big", kBig}}}}},
+      {{"-SMissing"}, 16, {"emsg16 - Selected app not found = Missing", "error - SysError = 1 Routine =4"}, {}},
+      {{"-SSecond", "-KNone"}, 16, {"emsg16 - Selected app not found = Second", "error - SysError = 1 Routine =4"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    std::filesystem::remove(out);
+    tambriltest::Write(in, kInput);
+    auto result = Run(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.lines, c.lines);
+    EXPECT_EQ(tambriltest::Read(out), c.output);
+    EXPECT_EQ(tambriltest::Read(in), kInput);
+  }
+}
+
+TEST_F(TambrilCopy, MoveDeletesWhatWasCopied) {
+  tambriltest::Write(in, kInput);
+  auto result = Run({"-FM", "-SSecond", "-KBig"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(tambriltest::Read(out), (Profile{{"Second", {{"Big", kBig}}}}));
+  Profile left = kInput;
+  left["Second"].erase("Big");
+  EXPECT_EQ(tambriltest::Read(in), left);
+
+  result = Run({"-Fm", "-SSecond"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(tambriltest::Read(in), Without(kInput, {"Second"}));
+  EXPECT_EQ(tambriltest::Read(out), (Profile{{"Second", kInput.at("Second")}}));
+}
+
+TEST_F(TambrilCopy, FastCopyAskedForWithAMoveRunsAsTheProfileCopy) {
+  tambriltest::Write(in, kInput);
+  auto result = Run({"-T", "-E", "-FM"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(tambriltest::Read(out), kInput);
+  EXPECT_EQ(tambriltest::Read(in), Profile{});
+}
+
+TEST_F(TambrilCopy, ModifyPairsRenameApplicationsKeysAndStringValues) {
+  const Profile input = {
+      {"PM_Colors", {{"Default", Text("PM_Default")}, {"PM_Key", Text("plain")},
+                     {"Raw", Text("PM_Default", false)}, {"Two", Bytes{'P', 'M', '_', 0, 'x', 0}}}},
+      {"Other", {{"k", Text("a PM_b PM_c")}}},
+  };
+  tambriltest::Write(in, input);
+  auto result = Run({"-M/PM_/XX_", "-FM"});
+  EXPECT_EQ(result.exitCode, 0);
+  const Profile expected = {
+      {"XX_Colors", {{"Default", Text("XX_Default")}, {"XX_Key", Text("plain")},
+                     {"Raw", Text("PM_Default", false)}, {"Two", Bytes{'P', 'M', '_', 0, 'x', 0}}}},
+      {"Other", {{"k", Text("a XX_b PM_c")}}},
+  };
+  EXPECT_EQ(tambriltest::Read(out), expected);
+  EXPECT_EQ(tambriltest::Read(in), Profile{});
+}
+
+TEST_F(TambrilCopy, RenamingMoveWithinOneFileKeepsWhatIsNotRenamed) {
+  const Profile input = {
+      {"PM_Colors", {{"Default", Text("x")}}},
+      {"Other", {{"PM_Key", Text("PM_v")}, {"Plain", {1, 2}}}},
+      {"VELTRANE_GROUPS", {{"GroupCount", Text("0")}}},
+  };
+  tambriltest::Write(in, input);
+  auto result = tambriltest::Run(dir, {"-IC:\\in.ini", "-OC:\\IN.INI", "-M/PM_/XX_", "-FM"});
+  EXPECT_EQ(result.exitCode, 0);
+  const Profile expected = {
+      {"XX_Colors", {{"Default", Text("x")}}},
+      {"Other", {{"XX_Key", Text("XX_v")}, {"Plain", {1, 2}}}},
+      {"VELTRANE_GROUPS", {{"GroupCount", Text("0")}}},
+  };
+  EXPECT_EQ(tambriltest::Read(in), expected);
+}
+
+const Profile kGroups = {
+    {"VELTRANE_GROUPS",
+     {{"GroupCount", Text("2")}, {"Group001", Text("Net")}, {"Group002", Text("Network")},
+      {"ItemNet001", Text("AppA")}, {"ItemNet002", Text("AppB")}, {"ItemNetwork001", Text("AppC")},
+      {"ItemNet003", Text("Gone")}, {"LastNet", Text("x")}}},
+    {"AppA", {{"a", Text("1")}}},
+    {"AppB", {{"b", Text("2")}}},
+    {"AppC", {{"c", Text("3")}}},
+    {"Loose", {{"d", Text("4")}}},
+};
+
+TEST_F(TambrilCopy, GroupsCopyTheirItemsOnly) {
+  struct Case {
+    Args args;
+    int exitCode;
+    Lines lines;
+    std::vector<const char*> copied;
+  } cases[] = {
+      // "Network" begins with "Net" but is another group.
+      {{"-GNet"}, 0, {}, {"AppA", "AppB"}},
+      {{"-GNetwork"}, 0, {}, {"AppC"}},
+      {{"-A"}, 0, {}, {"AppA", "AppB", "AppC"}},
+      {{"-GNe"}, 18, {"emsg18 - Selected Group not found = Ne", "error - SysError = 18 Routine =7"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::filesystem::remove(out);
+    tambriltest::Write(in, kGroups);
+    auto result = Run(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.lines, c.lines);
+    Profile expected;
+    for (const char* app : c.copied) expected[app] = kGroups.at(app);
+    EXPECT_EQ(tambriltest::Read(out), expected);
+  }
+}
+
+TEST_F(TambrilCopy, GroupErrors) {
+  tambriltest::Write(in, {{"Loose", {{"d", Text("4")}}}});
+  auto result = Run({"-A"});
+  EXPECT_EQ(result.exitCode, 17);
+  EXPECT_EQ(result.lines, (Lines{"emsg17 - INI Group information not found", "error - SysError = 17 Routine =7"}));
+
+  tambriltest::Write(in, {{"VELTRANE_GROUPS", {{"ItemNet001", {}}}}});
+  result = Run({"-GNet"});
+  EXPECT_EQ(result.exitCode, 118);
+  EXPECT_EQ(result.lines, (Lines{"emsg100 - INI File Access Error = 18", "error - SysError = 118 Routine =7"}));
+}
+
+TEST_F(TambrilCopy, EntireFileReplacesTheOutputsGroups) {
+  tambriltest::Write(in, kGroups);
+  tambriltest::Write(out, {{"VELTRANE_GROUPS", {{"Group001", Text("Mine")}, {"ItemMine001", Text("Keep")}}},
+                           {"Keep", {{"k", Text("v")}}}});
+  auto result = Run({"-E"});
+  EXPECT_EQ(result.exitCode, 0);
+  Profile output = tambriltest::Read(out);
+  EXPECT_EQ(output["VELTRANE_GROUPS"], kGroups.at("VELTRANE_GROUPS"));
+  EXPECT_EQ(output["Keep"], (tambriltest::Keys{{"k", Text("v")}}));
+  EXPECT_EQ(output["Loose"], kGroups.at("Loose"));
+}
+
+// An EA file as the EA functions write it: the control record and one
+// application per file, whose keys name the attribute before "(".
+Bytes EAFile() {
+  return fixture::BuildProfile(
+      {{"EA Control", {{"Type", {2, 0, 0, 0}}, {"Name", Text("C:\\")}}},
+       {"C:\\file.txt",
+        {{".LONGNAME(0)(EA Control)", Bytes(11, 1)},
+         {".LONGNAME(01)(Ascii)", {0xFD, 0xFF, 1, 0, 'x'}},
+         {".LONGNAMES(0)(EA Control)", Bytes(11, 2)},
+         {".TYPE(0)(EA Control)", Bytes(11, 3)},
+         {".TYPE(01)(Ascii)", {0xFD, 0xFF, 1, 0, 'y'}}}}},
+      {.signature = 0xFFFF0000u});
+}
+
+TEST_F(TambrilCopy, EAFileKeyCopiesItsRelatedKeysAndTheControlRecord) {
+  fixture::WriteFileBytes(in, EAFile());
+  auto result = Run({"-SC:\\file.txt", "-K.LONGNAME(01)(Ascii)", "-FM"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.lines, Lines{});
+  // Both files are closed EA files again: they bear the header mark.
+  Bytes outBytes = fixture::ReadFileBytes(out);
+  Bytes inBytes = fixture::ReadFileBytes(in);
+  ASSERT_GE(outBytes.size(), 4u);
+  EXPECT_EQ(fixture::Get32(outBytes, 0), 0xFFFF0000u);
+  EXPECT_EQ(fixture::Get32(inBytes, 0), 0xFFFF0000u);
+  // The engine tolerates the mark.
+  Profile output = tambriltest::Read(out);
+  EXPECT_EQ(output["EA Control"]["Name"], Text("C:\\"));
+  EXPECT_EQ(output["C:\\file.txt"],
+            (tambriltest::Keys{{".LONGNAME(0)(EA Control)", Bytes(11, 1)},
+                               {".LONGNAME(01)(Ascii)", {0xFD, 0xFF, 1, 0, 'x'}}}));
+  Profile input = tambriltest::Read(in);
+  EXPECT_EQ(input["C:\\file.txt"].size(), 3u);
+  EXPECT_EQ(input["C:\\file.txt"].count(".LONGNAMES(0)(EA Control)"), 1u);
+}
+
+TEST_F(TambrilCopy, PlainAndEAFilesAreNotCompatible) {
+  // Plain input, EA output: the plain input must not get the mark.
+  tambriltest::Write(in, kInput);
+  fixture::WriteFileBytes(out, EAFile());
+  auto result = Run({});
+  EXPECT_EQ(result.exitCode, 27);
+  EXPECT_EQ(result.lines, (Lines{"emsg27 - Files are not compatible", "error - SysError = 27 Routine =7"}));
+  EXPECT_EQ(fixture::Get32(fixture::ReadFileBytes(in), 0), 0xFFFFFFFFu);
+  EXPECT_EQ(fixture::Get32(fixture::ReadFileBytes(out), 0), 0xFFFF0000u);
+
+  // And the other way round.
+  std::filesystem::remove(in);
+  std::filesystem::remove(out);
+  fixture::WriteFileBytes(in, EAFile());
+  tambriltest::Write(out, kInput);
+  result = Run({});
+  EXPECT_EQ(result.exitCode, 27);
+  EXPECT_EQ(fixture::Get32(fixture::ReadFileBytes(in), 0), 0xFFFF0000u);
+  EXPECT_EQ(fixture::Get32(fixture::ReadFileBytes(out), 0), 0xFFFFFFFFu);
+}
+
+TEST_F(TambrilCopy, FastCopyWritesAPackedFile) {
+  // Gaps and records in reverse order, as OS/2 may leave them.
+  std::vector<fixture::AppSpec> specs = {
+      {"PM_Colors", {{"Background", Text("255 255 255")}, {"Empty", {}}}},
+      {"Second", {{"Binary", {1, 2, 3}}, {"Big", kBig}}},
+      {"Third", {{"k", Text("v")}}},
+  };
+  fixture::WriteFileBytes(in, fixture::BuildProfile(specs, {.gap = 9, .reverse = true}));
+  tambriltest::Write(out, {{"Gone", {{"k", Text("v")}}}});
+  for (const Args& args : {Args{"-T"}, Args{"-Z", "-SSecond", "-KBig"}, Args{"-T", "-BThird"}}) {
+    SCOPED_TRACE(args.back());
+    auto result = Run(args);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.lines, Lines{});
+    Bytes bytes = fixture::ReadFileBytes(out);
+    EXPECT_EQ(fixture::Get32(bytes, 0), 0xFFFFFFFFu);
+    tambriltest::ExpectPacked(bytes);
+    Profile expected = {{"PM_Colors", {{"Background", Text("255 255 255")}, {"Empty", {}}}},
+                        {"Second", {{"Binary", {1, 2, 3}}, {"Big", kBig}}}};
+    if (args.back() != "-BThird") expected["Third"] = {{"k", Text("v")}};
+    EXPECT_EQ(tambriltest::Read(out), expected);
+  }
+}
+
+TEST_F(TambrilCopy, FastCopyKeepsTheEASignature) {
+  fixture::WriteFileBytes(in, EAFile());
+  auto result = Run({"-T"});
+  EXPECT_EQ(result.exitCode, 0);
+  Bytes bytes = fixture::ReadFileBytes(out);
+  EXPECT_EQ(fixture::Get32(bytes, 0), 0xFFFF0000u);
+  tambriltest::ExpectPacked(bytes);
+  EXPECT_EQ(fixture::ReadFileBytes(in), EAFile());
+}
+
+TEST_F(TambrilCopy, FastCopyInputsThatAreNoLayoutOneProfile) {
+  fixture::WriteFileBytes(in, {'J', 'U', 'N', 'K', 0, 0});
+  auto result = Run({"-T"});
+  EXPECT_EQ(result.exitCode, 26);
+  EXPECT_EQ(result.lines, (Lines{"emsg26 - Input file not a valid INI file", "error - SysError = 26 Routine =7"}));
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  result = tambriltest::Run(dir, {"-IC:\\missing.ini", "-OC:\\out.ini", "-T"});
+  EXPECT_EQ(result.exitCode, 24);
+  EXPECT_EQ(result.lines.at(0), "emsg24 - Cannot Open Input INI file");
+
+  // An empty input goes to the profile copy, which takes a new empty file
+  // for an EA file without control information.
+  fixture::WriteFileBytes(in, {});
+  result = Run({"-T"});
+  EXPECT_EQ(result.exitCode, 127);
+  EXPECT_EQ(result.lines.at(0), "emsg100 - INI File Access Error = 27");
+}
+
+TEST_F(TambrilCopy, FastCopyRefusesToReplaceALiveProfile) {
+  tambriltest::Write(in, kInput);
+  auto result = tambriltest::Run(dir, {"-IC:\\in.ini", "-OC:\\os2sys.ini", "-T"});
+  EXPECT_EQ(result.exitCode, 25);
+  EXPECT_EQ(result.lines.at(0), "emsg25 - Cannot Open Output INI file");
+}
+
+TEST_F(TambrilCopy, FastCopyOfADamagedInputStops) {
+  fixture::Layout layout;
+  Bytes bytes = fixture::BuildProfile({{"A", {{"k", Text("v")}}}, {"B", {{"k", Text("v")}}}}, {}, &layout);
+  fixture::Put32(bytes, layout.apps[1].record, layout.apps[0].record);  // the chain loops
+  fixture::WriteFileBytes(in, bytes);
+  auto result = Run({"-T"});
+  EXPECT_EQ(result.exitCode, 122);
+  EXPECT_EQ(result.lines.at(0), "emsg100 - INI File Access Error = 22");
+}
+
+}  // namespace
