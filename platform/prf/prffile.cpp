@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dos/dosfile.h"
+#include "platform/dos/dosshare.h"
 #include "platform/pm/winerror.h"
 
 namespace prf {
@@ -36,8 +38,8 @@ namespace prf {
 namespace {
 
 // The engine's lock lives on one byte far above any profile's data, apart
-// from the ranges the file layer uses for share modes.
-constexpr off_t kLockOffset = 0x7FFFFFFF00000000LL;
+// from the bytes the sharing table uses for share modes.
+constexpr off_t kLockOffset = 0x7FFFFFFF00001000LL;
 
 bool LockRange(int fd, short type) {
   struct flock fl {};
@@ -467,6 +469,13 @@ ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out
   }
   file->dev = st.st_dev;
   file->ino = st.st_ino;
+  // Held deny-write against plain writers for as long as it is open; other
+  // holders of the profile interface share it freely. A file that someone
+  // is writing with plain writes is not opened as a profile.
+  if (PlatShareAcquire(file->fd, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE) != NO_ERROR) {
+    ::close(file->fd);
+    return PMERR_INI_OPEN_FAILED;
+  }
   AttachCounter(*file);
   ULONG rc = NO_ERROR;
   {

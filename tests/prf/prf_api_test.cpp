@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dos/dosfile.h"
 #include "tests/prf/prfcommon.h"
 
 using fixture::AppSpec;
@@ -302,4 +303,34 @@ TEST_F(PrfTest, HandlesOnOneFileShareState) {
   Close(b);
   HINI c = Open(path);
   EXPECT_EQ(Value(c, "App", "Key"), std::string("two\0", 4));
+}
+
+TEST_F(PrfTest, OpenProfileIsHeldDenyWriteAgainstPlainWriters) {
+  std::string path = Path("held.ini");
+  HINI a = Open(path);
+  HINI b = Open(path);
+  ASSERT_NE(a, 0);
+  ASSERT_TRUE(PrfWriteProfileString(a, "App", "Key", "v"));
+  HFILE hf = 0;
+  ULONG action = 0;
+  EXPECT_EQ(DosOpen(path.c_str(), &hf, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE, nullptr),
+            ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(DosDelete(path.c_str()), ERROR_SHARING_VIOLATION);
+  ASSERT_EQ(DosOpen(path.c_str(), &hf, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr),
+            NO_ERROR);  // readers are welcome
+  DosClose(hf);
+  Close(a);
+  EXPECT_EQ(DosDelete(path.c_str()), ERROR_SHARING_VIOLATION);  // b still holds it
+  Close(b);
+  ASSERT_EQ(DosOpen(path.c_str(), &hf, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE, nullptr),
+            NO_ERROR);
+  // A file open for plain writing is not taken as a profile.
+  WinGetLastError(0);
+  EXPECT_EQ(Open(path), 0);
+  EXPECT_EQ(LastError(), PMERR_INI_OPEN_FAILED);
+  DosClose(hf);
+  EXPECT_NE(Open(path), 0);
 }
