@@ -371,6 +371,7 @@ int EnsureSidecar(const std::string& host, const std::string& ns, std::string& i
     ssize_t largestSize = -1;
     for (const std::string& n : names) {
       if (n.compare(0, ns.size(), ns) != 0) continue;
+      if (n.compare(0, std::strlen(PLAT_XATTR_PREFIX), PLAT_XATTR_PREFIX) == 0) continue;
       ssize_t size = ::getxattr(host.c_str(), n.c_str(), nullptr, 0);
       if (size > largestSize) {
         largestSize = size;

@@ -153,7 +153,7 @@ APIRET DosSearchPath(ULONG flSearch, PCSZ pszPathOrName, PCSZ pszFile, std::stri
 // Module loading is a file search along the program's directory and
 // PATH: a module "NAME" or "NAME.DLL" is found as a file of that name.
 // failName receives the module name on failure (2).
-using HMODULE = uintptr_t;
+using HMODULE = ULONG;  // as the window half declares it
 APIRET DosLoadModule(std::string* failName, PCSZ pszModName, HMODULE* phmod);
 APIRET DosFreeModule(HMODULE hmod);
 
