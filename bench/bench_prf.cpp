@@ -78,6 +78,22 @@ void BM_ReadWholeProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadWholeProfile)->Unit(benchmark::kMillisecond);
 
+// The open alone: reading and indexing the file.
+void BM_OpenProfile(benchmark::State& state) {
+  std::string path = MakeProfile(Dir(), "open.ini", 10000, 180);
+  double engine = 0;
+  double bytes = 0;
+  for (auto _ : state) {
+    bytes += ReadBytesSeconds(path);
+    auto start = std::chrono::steady_clock::now();
+    HINI h = PrfOpenProfile(0, path.c_str());
+    PrfCloseProfile(h);
+    engine += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["ratio"] = engine / bytes;
+}
+BENCHMARK(BM_OpenProfile)->Unit(benchmark::kMillisecond);
+
 void BM_WriteNewKeys(benchmark::State& state) {
   std::string value(100, 'n');
   int round = 0;

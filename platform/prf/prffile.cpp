@@ -302,8 +302,11 @@ ULONG PackLocked(ProfileFile& file) {
   file.wrote = true;
   Bytes journal = packed;
   journal.insert(journal.end(), trailer.begin(), trailer.end());
-  if (!WriteAll(file.fd, journal.data(), journal.size(), end) || ::fdatasync(file.fd) != 0)
+  if (!WriteAll(file.fd, journal.data(), journal.size(), end) || ::fdatasync(file.fd) != 0) {
+    // Nothing links past the old end yet: a journal that did not fit goes.
+    if (::ftruncate(file.fd, static_cast<off_t>(end)) == 0) file.loaded = true;
     return PMERR_INI_WRITE_FAILED;
+  }
   if (!WriteAll(file.fd, packed.data() + 4, packed.size() - 4, 4) || ::fdatasync(file.fd) != 0 ||
       ::ftruncate(file.fd, static_cast<off_t>(packed.size())) != 0)
     return PMERR_INI_WRITE_FAILED;
@@ -518,7 +521,8 @@ ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key
   ULONG rc = Apply(file, app, key, data, length, op);
   if (rc == NO_ERROR) {
     uint64_t waste = IniFileWaste(file);
-    if (waste > std::max<uint64_t>(file.index.liveBytes, PACK_THRESHOLD_MIN)) rc = PackLocked(file);
+    // The write itself has landed; a pack that fails is tried again later.
+    if (waste > std::max<uint64_t>(file.index.liveBytes, PACK_THRESHOLD_MIN)) PackLocked(file);
   } else {
     file.loaded = false;  // what reached the file is read again next time
   }

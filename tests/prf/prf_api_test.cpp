@@ -334,3 +334,16 @@ TEST_F(PrfTest, OpenProfileIsHeldDenyWriteAgainstPlainWriters) {
   DosClose(hf);
   EXPECT_NE(Open(path), 0);
 }
+
+TEST_F(PrfTest, WholeFileSize) {
+  Bytes bytes = BuildProfile(kSample, {.gap = 9});
+  HINI h = OpenBytes("size.ini", bytes);
+  ASSERT_NE(h, 0);
+  ULONG size = 0;
+  ASSERT_TRUE(PlatPrfQueryFileSize(h, &size));
+  EXPECT_EQ(size, bytes.size());
+  EXPECT_TRUE(PlatPrfQueryFileSize(HINI_USERPROFILE, &size));
+  EXPECT_EQ(size, 0u);
+  EXPECT_FALSE(PlatPrfQueryFileSize(4711, &size));
+  EXPECT_EQ(LastError(), PMERR_INVALID_INI_FILE_HANDLE);
+}
