@@ -2,6 +2,7 @@
 // EAs of files read into hold lists, saved to an EA file and restored.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -77,6 +78,8 @@ class EAWalk : public ::testing::Test {
     EXPECT_EQ(eat.Current, nullptr) << scope;
     return names;
   }
+
+  void SaveAndRestore(const std::string& root);
 
   std::string base;
   EAT eat{};
@@ -257,9 +260,11 @@ std::map<std::string, std::pair<BYTE, Bytes>> ReadAll(const std::string& path) {
 
 }  // namespace
 
-TEST_F(EAWalk, SaveToAnEAFileAndRestoreATree) {
-  const std::string src = base + "/S";
-  const std::string dst = base + "/T";
+// Saves the EAs of a tree under root into an EA file and restores them onto
+// a second tree; run on the disk and on a memory file system.
+void EAWalk::SaveAndRestore(const std::string& root) {
+  const std::string src = root + "/S";
+  const std::string dst = root + "/T";
   for (const std::string& root : {src, dst}) {
     fs::create_directories(root + "/sub");
     Touch(root + "/one");
@@ -273,7 +278,7 @@ TEST_F(EAWalk, SaveToAnEAFileAndRestoreATree) {
             NO_ERROR);
 
   // Save: every name of the source tree into one EA file.
-  const std::string eaFile = base + "/save.ea";
+  const std::string eaFile = root + "/save.ea";
   SetName(&eat.EAFile1, eaFile);
   eat.hiniEA1 = IniEAOpenPrf(eaFile.c_str(), 1);
   ASSERT_NE(eat.hiniEA1, 0);
@@ -325,6 +330,16 @@ TEST_F(EAWalk, SaveToAnEAFileAndRestoreATree) {
   EXPECT_EQ(ReadAll(dst + "/one").count("STALE"), 0u);
   EXPECT_EQ(ReadAll(dst + "/one").at(".ICON").first, FEA_NEEDEA);
   EXPECT_EQ(ReadAll(dst + "/one").at(".ICON").second.size(), 9004u);
+}
+
+TEST_F(EAWalk, SaveToAnEAFileAndRestoreATree) { SaveAndRestore(base); }
+
+TEST_F(EAWalk, SaveAndRestoreOnAMemoryFileSystem) {
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  char pattern[] = "/dev/shm/veltrane-eawalk-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  SaveAndRestore(pattern);
+  fs::remove_all(pattern);
 }
 
 TEST_F(EAWalk, WritingAHoldList) {
