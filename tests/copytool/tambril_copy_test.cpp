@@ -116,12 +116,21 @@ TEST_F(TambrilCopy, MoveDeletesWhatWasCopied) {
   EXPECT_EQ(tambriltest::Read(out), (Profile{{"Second", kInput.at("Second")}}));
 }
 
-TEST_F(TambrilCopy, FastCopyAskedForWithAMoveRunsAsTheProfileCopy) {
+TEST_F(TambrilCopy, FastCopyAskedForWithAMoveOrRenameRunsAsTheProfileCopy) {
   tambriltest::Write(in, kInput);
   auto result = Run({"-T", "-E", "-FM"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(tambriltest::Read(out), kInput);
   EXPECT_EQ(tambriltest::Read(in), Profile{});
+
+  // A renaming copy likewise: only the profile copy renames.
+  tambriltest::Write(in, kInput);
+  std::filesystem::remove(out);
+  result = Run({"-T", "-M/Second/Renamed"});
+  EXPECT_EQ(result.exitCode, 0);
+  Profile renamed = Without(kInput, {"Second"});
+  renamed["Renamed"] = kInput.at("Second");
+  EXPECT_EQ(tambriltest::Read(out), renamed);
 }
 
 TEST_F(TambrilCopy, ModifyPairsRenameApplicationsKeysAndStringValues) {
@@ -328,6 +337,19 @@ TEST_F(TambrilCopy, FastCopyInputsThatAreNoLayoutOneProfile) {
   result = Run({"-T"});
   EXPECT_EQ(result.exitCode, 127);
   EXPECT_EQ(result.lines.at(0), "emsg100 - INI File Access Error = 27");
+}
+
+TEST_F(TambrilCopy, LiveProfilesAreCopiedThroughThePairAndStayUnmarked) {
+  tambriltest::Write(dir + "/OS2.INI", kInput);
+  auto result = tambriltest::Run(dir, {"-Ic:\\os2.ini", "-OC:\\out.ini", "-SSecond"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(tambriltest::Read(out), (Profile{{"Second", kInput.at("Second")}}));
+  EXPECT_EQ(fixture::Get32(fixture::ReadFileBytes(dir + "/OS2.INI"), 0), 0xFFFFFFFFu);
+
+  result = tambriltest::Run(dir, {"-IC:\\out.ini", "-OC:\\OS2SYS.INI"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(tambriltest::Read(dir + "/OS2SYS.INI"), (Profile{{"Second", kInput.at("Second")}}));
+  EXPECT_EQ(fixture::Get32(fixture::ReadFileBytes(dir + "/OS2SYS.INI"), 0), 0xFFFFFFFFu);
 }
 
 TEST_F(TambrilCopy, FastCopyRefusesToReplaceALiveProfile) {
