@@ -48,3 +48,8 @@ ULONG IniHexDump(PCSZ pszName, const void* pData, ULONG ulLength, FILE* pfLog) {
   }
   return 0;
 }
+
+void IniLogCTime(PSZ pszBuffer, ULONG cbBuffer) {
+  if (cbBuffer == 0) return;
+  std::snprintf(pszBuffer, cbBuffer, "%s", PlatCTime().c_str());
+}

@@ -14,3 +14,7 @@ ULONG IniLogLine(PCSZ pszText, FILE* pfLog);
 // ruler, the characters, the high and the low hexadecimal digits. 0, or 1
 // when a line could not be written.
 ULONG IniHexDump(PCSZ pszName, const void* pData, ULONG ulLength, FILE* pfLog);
+
+// The local time now as the standard 24-character date text
+// ("Sat Dec 26 05:15:29 2026"), without a newline.
+void IniLogCTime(PSZ pszBuffer, ULONG cbBuffer);

@@ -3,7 +3,6 @@
 // and the write-back of an edited value.
 #include "core/iniprf.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "core/iniglob.h"
 #include "core/inilog.h"
 #include "core/iniutil.h"
+#include "platform/dos/dospath.h"
 #include "platform/pm/pmwin.h"
 #include "platform/prf/prf.h"
 
@@ -43,14 +43,9 @@ constexpr char szFixOffer[] =
     "files cannot be written to.\n\nWould you like it fixed?\n\nThe fix will reset the WPS and take a "
     "minute or so.\n\n";
 
-// OS/2 file names compare without regard to case.
-BOOL IniSameFileName(PCSZ a, PCSZ b) {
-  if (a == nullptr || b == nullptr) return FALSE;
-  for (; *a && *b; ++a, ++b) {
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return FALSE;
-  }
-  return *a == *b;
-}
+// OS/2 file names compare without regard to case; the layer decides when
+// two names are the same file.
+BOOL IniSameFileName(PCSZ a, PCSZ b) { return a != nullptr && b != nullptr && PlatPathsEqual(a, b); }
 
 // Logs one failed attempt into one log. FALSE when the log cannot be written.
 BOOL IniLogWriteFailure(FILE* pfLog, int attempt, ERRORID err, PCSZ pszApp, PCSZ pszKey, const void* pData,

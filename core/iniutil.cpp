@@ -200,3 +200,9 @@ ULONG IniAnswerMessageBox(HWND hwndOwner, MPARAM mp1, ULONG codePost, ULONG rout
   IniErrorExit(code, routine);
   return code;
 }
+
+BOOL IniUtilBusyRefuses(MPARAM mp2) {
+  if (sThreadCount <= 0 || SHORT1FROMMP(mp2) == CMDSRC_OTHER) return FALSE;
+  WinAlarm(HWND_DESKTOP, WA_ERROR);
+  return TRUE;
+}

@@ -69,8 +69,9 @@ extern LONG sCurMessage;     // index of the newest entry
 // Records one message; 0 or 605.
 ULONG IniRecordMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG us1, ULONG us2);
 
-// The message record file line for one entry (without the newline).
-void IniFormatMessageRecord(const MSGRECORD* pRecord, PSZ pszLine, ULONG cbLine);
+// The message record file line for one entry (without the newline), with
+// the time as the 24-character date text.
+void IniFormatMessageRecord(const MSGRECORD* pRecord, PCSZ pszTime, PSZ pszLine, ULONG cbLine);
 
 // ---- Heap, dialogs and pointers ---------------------------------------------
 
@@ -124,6 +125,12 @@ ULONG IniAnswerMessageBox(HWND hwndOwner, MPARAM mp1, ULONG codePost, ULONG rout
 // Ends a request on the window thread: posts the semaphore; one that is
 // posted already is no failure.
 APIRET IniPostRequestSem(SENDREQUEST* pRequest);
+
+// The busy rule: while a worker runs, a command from the user (a non-zero
+// command source: menu, accelerator, push button, toolbar) gets the error
+// beep and is refused; commands the program posts itself (source 0) run.
+// TRUE when the WM_COMMAND with this mp2 is refused.
+BOOL IniUtilBusyRefuses(MPARAM mp2);
 
 // ---- Strings --------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "core/inicommn.h"
 #include "core/iniglob.h"
 #include "core/inidump.h"
+#include "core/inilog.h"
 #include "core/iniutil.h"
 #include "platform/dos/dossem.h"
 #include "platform/pm/pmwin.h"
@@ -197,15 +198,9 @@ void IniDumpErrRtn(PSZ pszBuffer, LONG seq) {
                static_cast<unsigned>(routine));
 }
 
-void IniFormatMessageRecord(const MSGRECORD* pRecord, PSZ pszLine, ULONG cbLine) {
-  char when[32] = "";
-  struct tm local;
-  if (localtime_r(&pRecord->Time, &local) != nullptr) {
-    // The standard 24-character date text, without its newline.
-    std::strftime(when, sizeof when, "%a %b %d %H:%M:%S %Y", &local);
-  }
+void IniFormatMessageRecord(const MSGRECORD* pRecord, PCSZ pszTime, PSZ pszLine, ULONG cbLine) {
   std::snprintf(pszLine, cbLine, "Msg Loc=%p Time=%s Window=%X Msg=%X mp1=%lX mp2=%lX us1=%u us2=%u",
-                static_cast<const void*>(pRecord), when, static_cast<unsigned>(pRecord->Window),
+                static_cast<const void*>(pRecord), pszTime, static_cast<unsigned>(pRecord->Window),
                 static_cast<unsigned>(pRecord->Msg), static_cast<unsigned long>(pRecord->mp1),
                 static_cast<unsigned long>(pRecord->mp2), static_cast<unsigned>(pRecord->us1),
                 static_cast<unsigned>(pRecord->us2));
@@ -241,8 +236,10 @@ ULONG IniRecordMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG us1, 
     entry->us1 = us1;
     entry->us2 = us2;
     if (pfMessageRecord != nullptr) {
+      char when[32];
       char line[200];
-      IniFormatMessageRecord(entry, line, sizeof line);
+      IniLogCTime(when, sizeof when);
+      IniFormatMessageRecord(entry, when, line, sizeof line);
       std::fprintf(pfMessageRecord, "%s\n", line);
       std::fflush(pfMessageRecord);
     }
