@@ -128,9 +128,16 @@ void Release(FilePtr& file) {
   file.reset();
 }
 
+// Raised (under gTableMutex) whenever a handle goes away or the pair
+// changes, so that a thread's remembered lookup is known to be stale.
+std::atomic<uint64_t> gTableEpoch{1};
+
+void TableChanged() { gTableEpoch.fetch_add(1, std::memory_order_acq_rel); }
+
 // The state behind a handle; the pair is opened on first use.
-FilePtr Lookup(HINI hini, ULONG& rc) {
+FilePtr LookupInTable(HINI hini, ULONG& rc, uint64_t& epoch) {
   std::lock_guard<std::mutex> guard(gTableMutex);
+  epoch = gTableEpoch.load(std::memory_order_acquire);
   rc = NO_ERROR;
   if (hini == HINI_USERPROFILE || hini == HINI_SYSTEMPROFILE) {
     EnsurePairNames();
@@ -150,6 +157,30 @@ FilePtr Lookup(HINI hini, ULONG& rc) {
     return nullptr;
   }
   return it->second;
+}
+
+// Each thread remembers its last lookup: a program reading a profile
+// entry by entry then pays for neither the table's lock nor its search.
+// The remembered reference keeps the state alive; a state closed in a race
+// with the call answers as a closed handle.
+struct LookupMemo {
+  HINI hini = 0;
+  uint64_t epoch = 0;
+  FilePtr file;
+};
+thread_local LookupMemo tMemo;
+
+ProfileFile* Lookup(HINI hini, ULONG& rc) {
+  if (tMemo.file && tMemo.hini == hini && tMemo.epoch == gTableEpoch.load(std::memory_order_acquire)) {
+    rc = NO_ERROR;
+    return tMemo.file.get();
+  }
+  uint64_t epoch = 0;
+  FilePtr file = LookupInTable(hini, rc, epoch);
+  tMemo.hini = hini;
+  tMemo.epoch = epoch;
+  tMemo.file = std::move(file);
+  return tMemo.file.get();
 }
 
 // What a query reads: a value in the copy, or a name list built for it.
@@ -188,7 +219,7 @@ ULONG Find(ProfileFile& file, PCSZ app, PCSZ key, Found& found) {
 template <typename Query>
 ULONG WithFound(HINI hini, PCSZ app, PCSZ key, Query query) {
   ULONG rc = NO_ERROR;
-  FilePtr file = Lookup(hini, rc);
+  ProfileFile* file = Lookup(hini, rc);
   if (!file) return rc;
   std::lock_guard<std::mutex> guard(file->mutex);
   rc = prf::IniFileRefresh(*file);
@@ -297,6 +328,7 @@ BOOL PrfCloseProfile(HINI hini) {
   if (it == gHandles.end()) return Fail(PMERR_INVALID_INI_FILE_HANDLE);
   FilePtr file = it->second;
   gHandles.erase(it);
+  TableChanged();
   Release(file);
   return TRUE;
 }
@@ -364,7 +396,7 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
     }
   }
   ULONG rc = NO_ERROR;
-  FilePtr file = Lookup(hini, rc);
+  ProfileFile* file = Lookup(hini, rc);
   if (!file) return Fail(rc);
   std::lock_guard<std::mutex> guard(file->mutex);
   rc = prf::IniFileWrite(*file, pszApp, pszKey != nullptr ? pszKey : "", static_cast<const uint8_t*>(pData),
@@ -417,6 +449,7 @@ BOOL PrfReset(HAB, const PRFPROFILE* pPrfProfile) {
         return Fail(PMERR_INI_OPEN_FAILED);
       }
     }
+    TableChanged();
     for (int i = 0; i < 2; ++i) {
       Release(gPair[i].file);
       gPair[i].host = hosts[i];
@@ -435,7 +468,7 @@ BOOL PlatPrfQueryFileSize(HINI hini, ULONG* pulSize) {
   if (pulSize == nullptr) return Fail(PMERR_INVALID_PARAMETER);
   *pulSize = 0;
   ULONG rc = NO_ERROR;
-  FilePtr file = Lookup(hini, rc);
+  ProfileFile* file = Lookup(hini, rc);
   if (!file) return Fail(rc);
   std::lock_guard<std::mutex> guard(file->mutex);
   rc = prf::IniFileRefresh(*file);
@@ -455,6 +488,7 @@ void PrfTestSetDesktopResetHook(void (*hook)()) { gDesktopResetHook.store(hook);
 
 void PrfTestForgetPair() {
   std::lock_guard<std::mutex> guard(gTableMutex);
+  TableChanged();
   for (PairSlot& slot : gPair) {
     Release(slot.file);
     slot.host.clear();
@@ -464,7 +498,7 @@ void PrfTestForgetPair() {
 
 BOOL PrfTestPack(HINI hini) {
   ULONG rc = NO_ERROR;
-  FilePtr file = Lookup(hini, rc);
+  ProfileFile* file = Lookup(hini, rc);
   if (!file) return Fail(rc);
   std::lock_guard<std::mutex> guard(file->mutex);
   rc = prf::IniFilePack(*file);
@@ -474,7 +508,7 @@ BOOL PrfTestPack(HINI hini) {
 
 ULONG PrfTestWaste(HINI hini) {
   ULONG rc = NO_ERROR;
-  FilePtr file = Lookup(hini, rc);
+  ProfileFile* file = Lookup(hini, rc);
   if (!file) return 0;
   std::lock_guard<std::mutex> guard(file->mutex);
   if (prf::IniFileRefresh(*file) != NO_ERROR) return 0;
