@@ -310,6 +310,22 @@ TEST_F(TambrilCopy, FastCopyWritesAPackedFile) {
   }
 }
 
+TEST_F(TambrilCopy, FastCopyOfNothingWritesAnEmptyProfile) {
+  // Every application bypassed, or none at all: the header names no first
+  // application, so the file opens as an empty profile.
+  for (const auto& specs : {std::vector<fixture::AppSpec>{{"PM_A", {{"k", Text("v")}}}, {"pm_b", {{"k", {}}}}},
+                            std::vector<fixture::AppSpec>{}}) {
+    fixture::WriteFileBytes(in, fixture::BuildProfile(specs));
+    auto result = Run({"-T", "-BPM_"});
+    EXPECT_EQ(result.exitCode, 0);
+    Bytes bytes = fixture::ReadFileBytes(out);
+    ASSERT_EQ(bytes.size(), 20u);
+    EXPECT_EQ(fixture::Get32(bytes, 4), 0u);
+    EXPECT_EQ(fixture::Get32(bytes, 8), 20u);
+    EXPECT_EQ(tambriltest::Read(out), Profile{});
+  }
+}
+
 TEST_F(TambrilCopy, FastCopyKeepsTheEASignature) {
   fixture::WriteFileBytes(in, EAFile());
   auto result = Run({"-T"});
