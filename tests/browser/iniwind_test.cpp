@@ -1,0 +1,357 @@
+// The start-up and the close of the whole program, run headless in this
+// process: the environment and command-line messages, the settings read
+// into globals and written back, the first file, the logo, the exit codes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "browser/inimain.h"
+#include "browser/iniwind.h"
+#include "core/iniglob.h"
+#include "core/inihost.h"
+#include "core/iniprf.h"
+#include "core/iniutil.h"
+#include "platform/dos/dossem.h"
+#include "platform/pm/pmwin.h"
+#include "platform/pm/windriver.h"
+#include "platform/prf/prf.h"
+#include "platform/prf/prftest.h"
+#include "tests/support/profilebuilder.h"
+
+namespace {
+
+class StartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fixture::MakeTempDir("start");
+    std::string work = dir_ + "/WORK";
+    std::string cfg = dir_ + "/d/CFG";
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(cfg);
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) oldCwd_ = cwd;
+    EXPECT_EQ(chdir(work.c_str()), 0);
+    setenv("OS2_DRIVES", ("C=" + dir_ + ";D=" + dir_ + "/d").c_str(), 1);
+    setenv("USER_INI", "C:\\OS2.INI", 1);
+    setenv("SYSTEM_INI", "C:\\OS2SYS.INI", 1);
+    unsetenv("VELTRANE");
+    unsetenv("INITEST");
+    unsetenv("OS2_VERSION");
+    PrfTestForgetPair();
+    PlatDriverOptions options;
+    options.modalLimitMs = 5000;
+    PlatDriverStart(options);
+    ResetProgram();
+    // No logo unless a test asks for one.
+    SetLogoTime("0");
+  }
+
+  void TearDown() override {
+    PrfTestFailWrites(0);
+    ResetProgram();
+    PlatDriverStop();
+    if (!oldCwd_.empty()) {
+      EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
+    }
+    unsetenv("OS2_DRIVES");
+    unsetenv("VELTRANE");
+    unsetenv("INITEST");
+    unsetenv("OS2_VERSION");
+  }
+
+  // Everything a run leaves behind, back as a new process has it.
+  static void ResetProgram() {
+    fSysLogErr = 0;
+    fContinueError = FALSE;
+    sErrTraceNext = 0;
+    fToolsError = 0;
+    fToolsSpecial = FALSE;
+    sToolsMode = 0;
+    hwndMain = hwndFrame = hwndPost = hwndObject = hwndLoad = 0;
+    fTimerStarted = FALSE;
+    fMainVisible = FALSE;
+    fTestYes = FALSE;
+    habMain = 0;
+    hmqMain = 0;
+    hiniCurrent = 0;
+    fTempCurFile = FALSE;
+    fIniUpdate = FALSE;
+    fSafe = FALSE;
+    fAlreadyDone = FALSE;
+    for (PSZ* owned : {&pchStartFile, &pchCurrentWindow, &pchDeskDefDirectory, &pchDeskDefBack,
+                       &pchDeskDefRestore, &pchDeskDefBackSup, &pchDeskDefRestoreSup}) {
+      IniFree(*owned);
+      *owned = nullptr;
+    }
+  }
+
+  static void SetLogoTime(PCSZ ms) {
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "PM_ControlPanel", "LogoDisplayTime", ms));
+  }
+
+  static std::string Setting(PCSZ key, HINI hini = HINI_USERPROFILE) {
+    char buffer[400] = "";
+    PrfQueryProfileString(hini, "Veltrane", key, "(missing)", buffer, sizeof buffer);
+    return buffer;
+  }
+
+  // Runs the program. While its window is up, during() runs on another
+  // thread; then the window is closed. Returns the exit code.
+  int Run(std::vector<std::string> args, std::function<void()> during = nullptr, int safe = 0) {
+    args.insert(args.begin(), "veltrane");
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::atomic<bool> ended{false};
+    std::thread user([&] {
+      bool up = PlatDriverWaitFor([&] { return ended.load() || fMainVisible || hwndLoad != 0; }, 5000);
+      if (!up || ended) return;
+      if (during) during();
+      if (!ended) WinPostMsg(hwndMain, WM_CLOSE, MPVOID, MPVOID);
+    });
+    int code = IniMain(static_cast<int>(args.size()), argv.data(), safe);
+    ended = true;
+    user.join();
+    return code;
+  }
+
+  std::string dir_;
+  std::string oldCwd_;
+};
+
+TEST_F(StartTest, StartsAndClosesWithTheEmptyMainWindow) {
+  bool seen = false;
+  EXPECT_EQ(Run({}, [&] {
+              seen = PlatDriverWaitFor([] { return fMainVisible == TRUE; }, 5000);
+              EXPECT_TRUE(WinIsWindowVisible(hwndFrame));
+            }),
+            0);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(fSysLogErr, 0u);
+  EXPECT_TRUE(PlatDriverMessageBoxes().empty());
+}
+
+TEST_F(StartTest, SettingsMissingOnReadAreWrittenBackWithTheirDefaults) {
+  ASSERT_EQ(Run({}), 0);
+  ULONG size = 4;
+  LONG recall = 0;
+  ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, "Veltrane", "Options Max Recall", &recall, &size));
+  EXPECT_EQ(recall, 10);
+  EXPECT_EQ(Setting("Desk Default Directory"), "C:\\WORK\\");
+  EXPECT_EQ(Setting("Desk Backup CMD File"), "C:\\WORK\\SYSBACK.CMD");
+  EXPECT_EQ(Setting("Desk Restore CMD File"), "C:\\WORK\\SYSRESTR.CMD");
+  EXPECT_EQ(Setting("Desk Supplemental Backup CMD File"), "C:\\WORK\\SUPBACK.CMD");
+  EXPECT_EQ(Setting("Desk Supplemental Restore CMD File"), "C:\\WORK\\SUPRESTR.CMD");
+  EXPECT_EQ(Setting("Current INI"), "C:\\OS2.INI");
+  EXPECT_EQ(Setting("Dump File"), "(missing)");  // strings are never written back
+  ASSERT_NE(pchDeskDefBack, nullptr);
+  EXPECT_STREQ(pchDeskDefBack, "C:\\WORK\\SYSBACK.CMD");
+}
+
+TEST_F(StartTest, VeltraneNamesTheSettingsProfileAndItsDirectory) {
+  std::ofstream(dir_ + "/d/CFG/V.INI").close();  // an empty file is an empty profile
+  setenv("VELTRANE", "D:\\CFG\\V.INI", 1);
+  ASSERT_EQ(Run({}), 0);
+  HINI hini = PrfOpenProfile(0, "D:\\CFG\\V.INI");
+  ASSERT_NE(hini, 0);
+  EXPECT_EQ(Setting("Desk Default Directory", hini), "D:\\CFG\\");
+  EXPECT_EQ(Setting("Desk Backup CMD File", hini), "D:\\CFG\\SYSBACK.CMD");
+  PrfCloseProfile(hini);
+  EXPECT_EQ(Setting("Desk Default Directory"), "(missing)");
+}
+
+TEST_F(StartTest, VeltraneNamingANonProfileEndsWithOneMessage) {
+  std::ofstream(dir_ + "/d/CFG/V.TXT") << "no profile here, only words";
+  setenv("VELTRANE", "D:\\CFG\\V.TXT", 1);
+  PlatDriverExpectMessageBox("VELTRANE Environment Variable is Invalid", MBID_OK);
+  EXPECT_EQ(Run({}), 0);
+  auto boxes = PlatDriverMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "VELTRANE Environment Variable is Invalid because D:\\CFG\\V.TXT - cannot be opened as an INI file");
+  EXPECT_EQ(boxes[0].caption, "Veltrane");
+  EXPECT_TRUE(boxes[0].style & MB_WARNING);
+  EXPECT_EQ(hwndMain, 0u);
+}
+
+TEST_F(StartTest, CommandLineErrorEndsWithItsMessage) {
+  PlatDriverExpectMessageBox("Command Line Error", MBID_OK);
+  EXPECT_EQ(Run({"C:\\TEST.INI", "D:\\OTHER.INI"}), 0);
+  auto boxes = PlatDriverMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Command Line Error - Duplicate Startup File Names");
+  EXPECT_EQ(hwndMain, 0u);
+}
+
+TEST_F(StartTest, OnlyUpperCaseYesKeepsTheTestCommands) {
+  struct Case {
+    PCSZ value;
+    BOOL expected;
+  };
+  for (const Case& c : {Case{"yes", FALSE}, Case{"YES", TRUE}, Case{"YES ", FALSE}}) {
+    setenv("INITEST", c.value, 1);
+    ResetProgram();
+    ASSERT_EQ(Run({}), 0);
+    EXPECT_EQ(fTestYes, c.expected) << c.value;
+  }
+}
+
+TEST_F(StartTest, RememberedFileThatIsGoneBecomesTheStartFile) {
+  ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Veltrane", "Current INI", "C:\\GONE.INI"));
+  ASSERT_EQ(Run({}), 0);
+  ASSERT_NE(pchStartFile, nullptr);
+  EXPECT_STREQ(pchStartFile, "C:\\GONE.INI");
+  EXPECT_EQ(Setting("Current INI"), "C:\\OS2.INI");
+  EXPECT_STREQ(pchCurrentWindow, "C:\\OS2.INI");
+}
+
+TEST_F(StartTest, StartFilesNamingNoFileOrAnOS2NameAreIgnored) {
+  struct Case {
+    PCSZ arg;
+    PCSZ kept;
+  };
+  for (const Case& c : {Case{"C:\\X\\OS!2ABC.INI", nullptr}, Case{"C:\\X\\", nullptr},
+                        Case{"C:\\X\\os!2abc.ini", "C:\\X\\os!2abc.ini"}, Case{"C:\\X\\MY.INI", "C:\\X\\MY.INI"}}) {
+    ResetProgram();
+    ASSERT_EQ(Run({c.arg}), 0) << c.arg;
+    if (c.kept == nullptr) {
+      EXPECT_EQ(pchStartFile, nullptr) << c.arg;
+    } else {
+      ASSERT_NE(pchStartFile, nullptr) << c.arg;
+      EXPECT_STREQ(pchStartFile, c.kept);
+    }
+    EXPECT_STREQ(pchCurrentWindow, "C:\\OS2.INI");
+  }
+}
+
+TEST_F(StartTest, LogoWithAPositiveTimeOpensTheFileAtItsTimer) {
+  SetLogoTime("5000");
+  EXPECT_EQ(Run({}, [] {
+              EXPECT_NE(PlatDriverWaitDialog(13, 5000), 0u);
+              EXPECT_TRUE(PlatDriverWaitFor([] { return fTimerStarted == TRUE; }, 5000));
+              EXPECT_FALSE(fMainVisible);
+              PlatDriverAdvanceClock(5000);
+              EXPECT_TRUE(PlatDriverWaitFor([] { return fMainVisible == TRUE; }, 5000));
+              EXPECT_EQ(hwndLoad, 0u);
+              EXPECT_FALSE(fTimerStarted);
+            }),
+            0);
+}
+
+TEST_F(StartTest, LogoWithANegativeTimeStaysUntilItsOK) {
+  SetLogoTime("-1");
+  EXPECT_EQ(Run({}, [] {
+              HWND logo = PlatDriverWaitDialog(13, 5000);
+              ASSERT_NE(logo, 0u);
+              ASSERT_TRUE(PlatDriverWaitFor([] { return hwndMain != 0; }, 5000));
+              PlatDriverAdvanceClock(60000);
+              EXPECT_FALSE(PlatDriverWaitFor([] { return fMainVisible == TRUE; }, 200));
+              PlatDriverPressButton(logo, DID_OK);
+              EXPECT_TRUE(PlatDriverWaitFor([] { return fMainVisible == TRUE; }, 5000));
+            }),
+            0);
+}
+
+TEST_F(StartTest, LogoSettingOffShowsNoLogo) {
+  SetLogoTime("5000");
+  LONG off = 0;
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Veltrane", "Options Display Initial Logo", &off, 4));
+  EXPECT_EQ(Run({}, [] {
+              EXPECT_TRUE(PlatDriverWaitFor([] { return fMainVisible == TRUE; }, 5000));
+              EXPECT_EQ(PlatDriverWaitDialog(13, 0), 0u);
+            }),
+            0);
+  EXPECT_FALSE(fTimerStarted);
+}
+
+TEST_F(StartTest, LaterSystemsHaveNoFastCopyForTheRun) {
+  setenv("OS2_VERSION", "20.10", 1);
+  LONG on = 1;
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Veltrane", "Options Fast Copy", &on, 4));
+  ASSERT_EQ(Run({}), 0);
+  EXPECT_EQ(ulOS2Version, 210u);
+  EXPECT_EQ(fOptionFastCopy, 0);
+  LONG stored = 0;
+  ULONG size = 4;
+  ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, "Veltrane", "Options Fast Copy", &stored, &size));
+  EXPECT_EQ(stored, 1);
+}
+
+TEST_F(StartTest, FailedStartUpBeepsAndEndsWithExitCodeOne) {
+  PrfTestFailWrites(100000);
+  PlatDriverExpectDialog(101, [](HWND dlg) { PlatDriverPressButton(dlg, DID_CANCEL); });
+  testing::internal::CaptureStdout();
+  int code = Run({});
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out, "Terminal Error During Initialization\n");
+  auto beeps = PlatDriverBeeps();
+  ASSERT_FALSE(beeps.empty());
+  EXPECT_EQ(beeps.back(), WA_ERROR);
+  EXPECT_NE(fSysLogErr, 0u);
+}
+
+TEST_F(StartTest, SafeModeBuildWritesNoSetting) {
+  ASSERT_EQ(Run({}, nullptr, 1), 0);
+  ULONG size = 0;
+  EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "Veltrane", nullptr, &size));
+  // The defaults are still in force for the run.
+  EXPECT_EQ(sOptionMaxRecall, 10);
+  EXPECT_STREQ(pchDeskDefDirectory, "C:\\WORK\\");
+}
+
+TEST_F(StartTest, CloseDeletesATemporaryShownFile) {
+  std::ofstream(dir_ + "/TEMP.INI") << "x";
+  EXPECT_EQ(Run({}, [] {
+              PSZ temp = IniStrDup("C:\\TEMP.INI", 0);
+              IniFree(pchCurrentWindow);
+              pchCurrentWindow = temp;
+              fTempCurFile = TRUE;
+            }),
+            0);
+  std::ifstream gone(dir_ + "/TEMP.INI");
+  EXPECT_FALSE(gone.good());
+}
+
+TEST_F(StartTest, CloseWaitsForOutputInProgress) {
+  EXPECT_EQ(Run({}, [] {
+              DosResetEventSem(hevDoingOutput, nullptr);
+              WinPostMsg(hwndMain, WM_CLOSE, MPVOID, MPVOID);
+              std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              EXPECT_TRUE(WinIsWindow(0, hwndFrame));
+              DosPostEventSem(hevDoingOutput);
+            }),
+            0);
+}
+
+TEST_F(StartTest, CloseAsksAboutAPendingEditAndCancelDropsIt) {
+  PlatDriverExpectMessageBox("have been changed", MBID_CANCEL);
+  static char app[] = "EditApp";
+  static char key[] = "EditKey";
+  static char value[] = "new";
+  EXPECT_EQ(Run({}, [] {
+              pchMLEAppSelect = app;
+              pchMLEKeySelect = key;
+              pchMLEBuffer = value;
+              ulMLEBufferLength = 4;
+              hiniCurrent = HINI_USERPROFILE;
+              fIniUpdate = TRUE;
+            }),
+            0);
+  EXPECT_EQ(PlatDriverMessageBoxes().size(), 1u);
+  char buffer[8] = "";
+  PrfQueryProfileString(HINI_USERPROFILE, "EditApp", "EditKey", "none", buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "none");
+  pchMLEAppSelect = pchMLEKeySelect = pchMLEBuffer = nullptr;
+}
+
+}  // namespace
