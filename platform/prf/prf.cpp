@@ -41,6 +41,20 @@ struct PairSlot {
 PairSlot gPair[2];  // 0: user profile (-1), 1: system profile (-2)
 bool gPairKnown = false;
 
+// A program that ends with profiles still open leaves no shared change
+// counter behind that nobody else holds. Defined after the tables, so it
+// runs before they go.
+struct ExitGuard {
+  ~ExitGuard() {
+    std::unique_lock<std::mutex> table(gTableMutex, std::try_to_lock);
+    if (!table.owns_lock()) return;
+    for (auto& [id, file] : gFiles) {
+      std::unique_lock<std::mutex> guard(file->mutex, std::try_to_lock);
+      if (guard.owns_lock()) prf::IniFileDetachAtExit(*file);
+    }
+  }
+} gExitGuard;
+
 std::atomic<ULONG> gFailWrites{0};
 std::atomic<ULONG> gFailError{PMERR_INI_WRITE_FAILED};
 std::atomic<ULONG> gDesktopResets{0};

@@ -455,6 +455,8 @@ uint64_t IniFileWaste(const ProfileFile& file) {
   return file.image.size() > file.index.liveBytes ? file.image.size() - file.index.liveBytes : 0;
 }
 
+void IniFileDetachAtExit(ProfileFile& file) { DetachCounter(file); }
+
 ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out) {
   auto file = std::make_unique<ProfileFile>();
   file->hostPath = hostPath;

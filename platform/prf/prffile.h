@@ -62,6 +62,10 @@ ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key
 // Last release in this process: packs away waste, syncs and closes.
 void IniFileRelease(ProfileFile& file);
 
+// At process exit: gives up the shared change counter (removing it when
+// no other process holds the file) without packing or syncing.
+void IniFileDetachAtExit(ProfileFile& file);
+
 // Bytes no live item uses (old values, deleted entries, leftovers).
 uint64_t IniFileWaste(const ProfileFile& file);
 
