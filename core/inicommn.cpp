@@ -310,7 +310,9 @@ APIRET IniFileInit(HFILE hf, IniHeader* pHeader) {
   pHeader->ulFileSize = INI_HEADER_SIZE;
   pHeader->ulReserved1 = 0;
   pHeader->ulReserved2 = 0;
-  if (writeState.hf == hf) writeState.len = 0;
+  // Keys still gathered belong to a copy that was given up.
+  writeState.len = 0;
+  writeState.hf = hf;
   BYTE raw[INI_HEADER_SIZE];
   IniFileEncodeHeader(*pHeader, raw);
   return IniFileWriteAll(hf, raw, sizeof raw);
@@ -411,17 +413,19 @@ APIRET IniFilePutKey(HFILE hf, IniKeyRecord* pKey, PCSZ pszName, const BYTE* pbV
   // 0 stays 0: it marks the application's last key.
   if (pKey->ulNextKey != 0) pKey->ulNextKey = size;
 
-  // Keys are gathered and go out with their application's record.
+  // Keys are gathered and go out with their application's record. Keys
+  // gathered for another handle belong to a copy that was given up: that
+  // handle may be closed, and its number even reused.
+  if (writeState.hf != hf) {
+    writeState.len = 0;
+    writeState.hf = hf;
+  }
   if (writeState.len != 0 &&
-      (writeState.hf != hf || writeState.start + writeState.len != start ||
-       writeState.len + total > kWriteBuffer)) {
+      (writeState.start + writeState.len != start || writeState.len + total > kWriteBuffer)) {
     APIRET rc = IniFileFlush();
     if (rc != NO_ERROR) return rc;
   }
-  if (writeState.len == 0) {
-    writeState.hf = hf;
-    writeState.start = start;
-  }
+  if (writeState.len == 0) writeState.start = start;
   BYTE* p = writeState.buffer + kWriteHeadroom + writeState.len;
   IniFileEncodeKey(*pKey, p);
   std::memcpy(p + INI_KEY_RECORD_SIZE, pszName, nameLen);
@@ -452,6 +456,8 @@ APIRET IniFilePutApp(HFILE hf, IniAppRecord* pApp, PCSZ pszName, ULONG ulOffset,
     if (writeState.hf == hf) {
       rc = IniFileFlush();
       if (rc != NO_ERROR) return rc;
+    } else {
+      writeState.len = 0;
     }
     BYTE raw[INI_APP_RECORD_SIZE + INI_FILE_NAME_MAX];
     IniFileEncodeApp(*pApp, raw);
