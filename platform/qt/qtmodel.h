@@ -1,0 +1,34 @@
+// What the presenter reads from the window model beyond the public
+// snapshot calls: menu items, message box contents, and handing work to a
+// window's own thread. Kept in one place because it reaches into the
+// model's internal record (platform/pm/winmodel.h).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/pm/pmdef.h"
+
+struct QtMenuEntry {
+  USHORT id = 0;
+  USHORT style = 0;      // MIS_*
+  USHORT attribute = 0;  // MIA_*
+  std::string text;
+  HWND sub = 0;          // submenu window
+};
+std::vector<QtMenuEntry> QtModelMenuItems(HWND hwndMenu);
+
+struct QtBoxInfo {
+  bool valid = false;
+  std::string text;
+  std::string caption;
+  ULONG style = 0;  // MB_*
+};
+QtBoxInfo QtModelBoxInfo(HWND hwndBox);
+
+// Runs work on the thread that owns hwnd, later; FALSE when the window is gone.
+BOOL QtModelRunOnOwner(HWND hwnd, std::function<void()> work);
+
+// The frame whose menu or title bar hwnd is (its parent), kind of window.
+bool QtModelIsDialog(HWND hwnd);

@@ -1,0 +1,642 @@
+// The presenter: the GUI thread, the observer that hands model changes to
+// it, and the mirror of windows, message boxes, popups, pointer, beeps and
+// help on that thread.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/pm/pmobserve.h"
+#include "platform/pm/pmres.h"
+#include "platform/pm/pmwin.h"
+#include "platform/pm/windriver.h"
+#include "platform/qt/plpresent.h"
+#include "platform/qt/qtinput.h"
+#include "platform/qt/qtmodel.h"
+#include "platform/qt/qtprint.h"
+#include "platform/qt/qtwidgets.h"
+
+namespace {
+
+class Presenter;
+
+// Copies each change and queues it for the GUI thread; never blocks.
+class Observer : public PMObserver {
+ public:
+  explicit Observer(Presenter* presenter) : presenter_(presenter) {}
+  void Changed(const PMEvent& event) override;
+
+ private:
+  Presenter* presenter_;
+};
+
+struct BoxButton {
+  ULONG id;
+  const char* text;
+};
+
+// The buttons a message box style offers, in PM's order.
+std::vector<BoxButton> ButtonsOf(ULONG style) {
+  switch (style & 0x000F) {
+    case MB_OKCANCEL: return {{MBID_OK, "OK"}, {MBID_CANCEL, "Cancel"}};
+    case MB_RETRYCANCEL: return {{MBID_RETRY, "Retry"}, {MBID_CANCEL, "Cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{MBID_ABORT, "Abort"}, {MBID_RETRY, "Retry"}, {MBID_IGNORE, "Ignore"}};
+    case MB_YESNO: return {{MBID_YES, "~Yes"}, {MBID_NO, "~No"}};
+    case MB_YESNOCANCEL: return {{MBID_YES, "~Yes"}, {MBID_NO, "~No"}, {MBID_CANCEL, "Cancel"}};
+    case MB_CANCEL: return {{MBID_CANCEL, "Cancel"}};
+    case MB_ENTER: return {{MBID_ENTER, "Enter"}};
+    case MB_ENTERCANCEL: return {{MBID_ENTER, "Enter"}, {MBID_CANCEL, "Cancel"}};
+    default: return {{MBID_OK, "OK"}};
+  }
+}
+
+// A message box drawn by the presenter: icon, text and the style's buttons.
+// A press answers the model's box; Escape answers Cancel where the box has
+// one, as PM's boxes do.
+class BoxWindow : public QDialog {
+ public:
+  BoxWindow(HWND hwnd, const QtBoxInfo& info) : hwnd_(hwnd) {
+    setWindowTitle(QString::fromLatin1(info.caption.c_str()));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout();
+    QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
+    switch (info.style & 0x00F0) {
+      case MB_ICONQUESTION: icon = QStyle::SP_MessageBoxQuestion; break;
+      case MB_ICONEXCLAMATION: icon = QStyle::SP_MessageBoxWarning; break;
+      case MB_ICONASTERISK: icon = QStyle::SP_MessageBoxInformation; break;
+      case MB_ICONHAND: icon = QStyle::SP_MessageBoxCritical; break;
+      default: break;
+    }
+    if (icon != QStyle::SP_CustomBase) {
+      auto* iconLabel = new QLabel(this);
+      iconLabel->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
+      iconLabel->setAlignment(Qt::AlignTop);
+      row->addWidget(iconLabel);
+    }
+    auto* text = new QLabel(QString::fromLatin1(info.text.c_str()), this);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    layout->addLayout(row);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    std::vector<BoxButton> list = ButtonsOf(info.style);
+    if (info.style & MB_HELP) list.push_back({MBID_HELP, "Help"});
+    size_t def = (info.style & MB_DEFBUTTON3) ? 2 : (info.style & MB_DEFBUTTON2) ? 1 : 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+      QString label = QString::fromLatin1(list[i].text).replace('~', '&');
+      auto* b = new QPushButton(label, this);
+      ULONG id = list[i].id;
+      if (id == MBID_CANCEL) hasCancel_ = true;
+      if (i == def) b->setDefault(true);
+      connect(b, &QPushButton::clicked, this, [this, id] { Answer(id); });
+      buttons->addWidget(b);
+      texts_.push_back(list[i].text);
+    }
+    layout->addLayout(buttons);
+  }
+  HWND Hwnd() const { return hwnd_; }
+  void Answer(ULONG id) {
+    if (answered_) return;
+    answered_ = true;
+    PlatDriverPressButton(hwnd_, id);
+  }
+
+ protected:
+  void reject() override {
+    if (hasCancel_) Answer(MBID_CANCEL);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (!answered_) {
+      event->ignore();
+      reject();
+    }
+  }
+
+ private:
+  HWND hwnd_;
+  bool hasCancel_ = false;
+  bool answered_ = false;
+  std::vector<std::string> texts_;
+};
+
+class Presenter : public QObject {
+ public:
+  Presenter() : observer_(this) {}
+
+  void Start() {
+    PlatAddObserver(&observer_);
+    // Windows made before the presenter started are shown as they are.
+    for (HWND hwnd : PlatEnumWindows()) Ensure(hwnd);
+    for (HWND hwnd : PlatEnumWindows()) Apply(hwnd);
+  }
+
+  void Stop() {
+    PlatRemoveObserver(&observer_);
+    for (auto& [hwnd, box] : boxes_) delete box;
+    boxes_.clear();
+    delete help_;
+    help_ = nullptr;
+    std::vector<PmWidget*> tops;
+    for (HWND hwnd : PlatEnumWindows())
+      if (PmWidget* w = QtFindWidget(hwnd); w && w->parentWidget() == nullptr) tops.push_back(w);
+    for (PmWidget* w : tops) delete w;
+  }
+
+  // Any thread.
+  void Queue(const PMEvent& event) {
+    bool schedule = false;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      pending_.push_back(event);
+      schedule = !scheduled_;
+      scheduled_ = true;
+    }
+    if (schedule) QMetaObject::invokeMethod(this, [this] { Flush(); }, Qt::QueuedConnection);
+  }
+
+  // GUI thread: mirrors every change queued so far. Structural changes are
+  // applied in order; redraws of one window are done once per batch.
+  void Flush() {
+    std::vector<PMEvent> events;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      events.swap(pending_);
+      scheduled_ = false;
+    }
+    std::vector<std::pair<HWND, std::string>> refresh;
+    std::set<HWND> refreshed;
+    bool menus = false;
+    for (const PMEvent& e : events) {
+      switch (e.kind) {
+        case PMChange::Created:
+          Ensure(e.hwnd);
+          Apply(e.hwnd);
+          break;
+        case PMChange::Destroyed:
+          delete QtFindWidget(e.hwnd);
+          CloseBox(e.hwnd);
+          break;
+        case PMChange::Position:
+        case PMChange::Visibility:
+        case PMChange::Enabled:
+          Apply(e.hwnd);
+          if (PmWidget* frame = QtFindWidget(e.hwnd)) RestackChildren(frame);
+          break;
+        case PMChange::Text:
+        case PMChange::ControlState:
+        case PMChange::Paint:
+          if (refreshed.insert(e.hwnd).second) refresh.emplace_back(e.hwnd, e.detail);
+          break;
+        case PMChange::Focus:
+          if (PmWidget* w = QtFindWidget(e.hwnd)) w->setFocus(Qt::OtherFocusReason);
+          break;
+        case PMChange::Active:
+          ShowActive(e.hwnd);
+          break;
+        case PMChange::MenuChanged:
+          menus = true;
+          break;
+        case PMChange::PopupShown:
+          ShowPopup(e.hwnd);
+          break;
+        case PMChange::PopupEnded:
+          EndPopup(e.hwnd);
+          break;
+        case PMChange::MessageBox:
+          ShowBox(e.hwnd);
+          break;
+        case PMChange::DialogShown:
+          Ensure(e.hwnd);
+          Apply(e.hwnd);
+          if (PmWidget* w = QtFindWidget(e.hwnd)) {
+            w->raise();
+            w->activateWindow();
+          }
+          break;
+        case PMChange::ModalEnded:
+          CloseBox(e.hwnd);
+          break;
+        case PMChange::Pointer:
+          ShowPointer();
+          break;
+        case PMChange::Alarm:
+          QApplication::beep();
+          break;
+        case PMChange::Help:
+          ShowHelp(e);
+          break;
+      }
+    }
+    for (const auto& [hwnd, part] : refresh)
+      if (PmWidget* w = QtFindWidget(hwnd)) w->Refresh(part);
+    if (menus) RefreshMenus();
+  }
+
+  QWidget* BoxWidget(HWND hwnd) {
+    auto it = boxes_.find(hwnd);
+    return it == boxes_.end() ? nullptr : it->second;
+  }
+
+ private:
+  // The widget of hwnd, made (with those of its parents) when missing.
+  PmWidget* Ensure(HWND hwnd) {
+    if (PmWidget* w = QtFindWidget(hwnd)) return w;
+    PlatWindowInfo info;
+    if (!PlatQueryWindowInfo(hwnd, &info) || !QtWantsWidget(info)) return nullptr;
+    QWidget* parent = nullptr;
+    if (info.parent != HWND_DESKTOP) {
+      parent = Ensure(info.parent);
+      if (parent == nullptr) return nullptr;
+    }
+    PmWidget* w = QtCreateWidget(info, parent);
+    w->setFont(QtFontOf(hwnd, info.className == "#10"));
+    return w;
+  }
+
+  // Geometry, visibility and enabled state from the model.
+  void Apply(HWND hwnd) {
+    PmWidget* w = QtFindWidget(hwnd);
+    if (w == nullptr) return;
+    PlatWindowInfo info;
+    if (!PlatQueryWindowInfo(hwnd, &info)) return;
+    LONG cyParent = 0;
+    if (info.parent == HWND_DESKTOP) {
+      cyParent = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    } else {
+      PlatWindowInfo parent;
+      PlatQueryWindowInfo(info.parent, &parent);
+      cyParent = parent.cy;
+    }
+    QRect rect = PlatQtRectFromModel(info.x, info.y, info.cx, info.cy, cyParent);
+    double sx = 1.0, sy = 1.0;
+    if (InDialog(hwnd)) {
+      QFontMetrics fm(QtFontOf(hwnd, false));
+      PlatQtDialogScale(fm.averageCharWidth(), fm.height(), &sx, &sy);
+      if (info.parent == HWND_DESKTOP) {
+        // A dialog keeps its place on the desktop; only its size follows the font.
+        QRect scaled = PlatQtScaleRect(rect, sx, sy);
+        rect.setSize(scaled.size());
+      } else {
+        rect = PlatQtScaleRect(rect, sx, sy);
+      }
+    }
+    w->SetScale(sx, sy);
+    if (w->geometry() != rect) w->setGeometry(rect);
+    w->setEnabled(info.enabled);
+    bool shown = info.visible && !info.minimized;
+    if (w->isVisibleTo(w->parentWidget()) != shown || (w->parentWidget() == nullptr && w->isVisible() != shown))
+      w->setVisible(shown);
+    // Children placed relative to this window's height move with it.
+    for (HWND child : PlatEnumChildren(hwnd))
+      if (QtFindWidget(child)) Apply(child);
+  }
+
+  // Whether hwnd is a dialog or lies inside one.
+  static bool InDialog(HWND hwnd) {
+    for (HWND h = hwnd; h != 0 && h != HWND_DESKTOP && h != HWND_OBJECT; h = WinQueryWindow(h, QW_PARENT))
+      if (QtModelIsDialog(h)) return true;
+    return false;
+  }
+
+  // Qt stacks children in creation order; the model's z-order wins.
+  void RestackChildren(PmWidget* parent) {
+    std::vector<HWND> children = PlatEnumChildren(parent->Hwnd());
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      if (PmWidget* w = QtFindWidget(*it)) w->raise();
+  }
+
+  void ShowActive(HWND hwnd) {
+    // Every title bar redraws its highlight.
+    for (HWND h : PlatEnumWindows()) {
+      PmWidget* w = QtFindWidget(h);
+      if (w && dynamic_cast<PmWidget*>(w) && WinQueryWindowUShort(h, QWS_ID) == FID_TITLEBAR) w->update();
+    }
+    if (PmWidget* w = QtFindWidget(hwnd)) {
+      QWidget* top = w->window();
+      top->raise();
+      top->activateWindow();
+    }
+  }
+
+  void RefreshMenus() {
+    for (HWND h : PlatEnumWindows()) {
+      PmWidget* w = QtFindWidget(h);
+      if (w && WinQueryWindowUShort(h, QWS_ID) == FID_MENU) w->Refresh("");
+    }
+  }
+
+  void FillPopup(QMenu* menu, HWND hwndMenu, HWND hwndTop) {
+    for (const QtMenuEntry& item : QtModelMenuItems(hwndMenu)) {
+      if (item.style & MIS_SEPARATOR) {
+        menu->addSeparator();
+        continue;
+      }
+      std::string text = item.text;
+      size_t tab = text.find('\t');
+      QString label = QString::fromLatin1(text.substr(0, tab).c_str()).replace('~', '&');
+      if (tab != std::string::npos) label += '\t' + QString::fromLatin1(text.substr(tab + 1).c_str());
+      if (item.sub) {
+        QMenu* sub = menu->addMenu(label);
+        sub->setEnabled((item.attribute & MIA_DISABLED) == 0);
+        FillPopup(sub, item.sub, hwndTop);
+        continue;
+      }
+      QAction* a = menu->addAction(label);
+      a->setEnabled((item.attribute & MIA_DISABLED) == 0);
+      a->setCheckable((item.attribute & MIA_CHECKED) != 0);
+      a->setChecked((item.attribute & MIA_CHECKED) != 0);
+      USHORT id = item.id;
+      connect(a, &QAction::triggered, this, [this, hwndTop, id] {
+        chosen_.insert(hwndTop);
+        PlatDriverChoosePopup(hwndTop, id);
+      });
+    }
+  }
+
+  void ShowPopup(HWND hwndMenu) {
+    EndPopup(hwndMenu);
+    auto* menu = new QMenu();
+    FillPopup(menu, hwndMenu, hwndMenu);
+    popups_[hwndMenu] = menu;
+    connect(menu, &QMenu::aboutToHide, this, [this, hwndMenu] {
+      // Closing without a choice is the user's Escape; the triggered action
+      // comes after the hide, so decide once the event loop has run it.
+      QMetaObject::invokeMethod(
+          this,
+          [this, hwndMenu] {
+            if (chosen_.erase(hwndMenu) == 0 && popups_.count(hwndMenu)) PlatDriverDismissPopup(hwndMenu);
+          },
+          Qt::QueuedConnection);
+    });
+    PlatWindowInfo info;
+    PlatQueryWindowInfo(hwndMenu, &info);
+    LONG cyDesktop = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    QPoint at(info.x, cyDesktop - (info.y + info.cy));
+    if (info.x == 0 && info.y == 0) at = QCursor::pos();
+    menu->popup(at);
+  }
+
+  void EndPopup(HWND hwndMenu) {
+    auto it = popups_.find(hwndMenu);
+    if (it == popups_.end()) return;
+    QMenu* menu = it->second;
+    popups_.erase(it);
+    menu->hide();
+    menu->deleteLater();
+  }
+
+  void ShowBox(HWND hwnd) {
+    if (boxes_.count(hwnd)) return;
+    // A box the model builds of child windows is mirrored like any window.
+    if (!PlatEnumChildren(hwnd).empty() && QtFindWidget(hwnd)) return;
+    QtBoxInfo info = QtModelBoxInfo(hwnd);
+    if (!info.valid) return;
+    auto* box = new BoxWindow(hwnd, info);
+    boxes_[hwnd] = box;
+    box->show();
+    box->raise();
+    box->activateWindow();
+  }
+
+  void CloseBox(HWND hwnd) {
+    auto it = boxes_.find(hwnd);
+    if (it == boxes_.end()) return;
+    BoxWindow* box = it->second;
+    boxes_.erase(it);
+    box->hide();
+    box->deleteLater();
+  }
+
+  void ShowPointer() {
+    HPOINTER ptr = WinQueryPointer(HWND_DESKTOP);
+    bool wait = ptr != 0 && ptr == WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
+    if (wait && !waitCursor_) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!wait && waitCursor_) QApplication::restoreOverrideCursor();
+    waitCursor_ = wait;
+  }
+
+  // Help panels in a window of their own; dismissing the help is the model's.
+  void ShowHelp(const PMEvent& e) {
+    if (e.value == HM_DISMISS_WINDOW) {
+      if (help_) help_->hide();
+      return;
+    }
+    if (e.value != HM_DISPLAY_HELP && e.value != HM_EXT_HELP && e.value != HM_HELP_INDEX &&
+        e.value != HM_HELP_CONTENTS && e.value != HM_KEYS_HELP && e.value != HM_HELP_FOR_HELP)
+      return;
+    if (help_ == nullptr) {
+      help_ = new QTextBrowser();
+      help_->resize(520, 420);
+    }
+    help_->setWindowTitle(QStringLiteral("Help"));
+    help_->setPlainText(QString::fromLatin1(e.detail.c_str()));
+    help_->show();
+    help_->raise();
+  }
+
+  std::mutex lock_;
+  std::vector<PMEvent> pending_;
+  bool scheduled_ = false;
+  Observer observer_;
+  std::map<HWND, BoxWindow*> boxes_;
+  std::map<HWND, QMenu*> popups_;
+  std::set<HWND> chosen_;
+  QTextBrowser* help_ = nullptr;
+  bool waitCursor_ = false;
+};
+
+void Observer::Changed(const PMEvent& event) { presenter_->Queue(event); }
+
+struct Gui {
+  std::mutex lock;
+  std::thread thread;
+  std::atomic<bool> running{false};
+  std::thread::id guiThread;
+  QApplication* app = nullptr;
+  Presenter* presenter = nullptr;
+  bool atexitDone = false;
+};
+Gui gGui;
+
+void GuiMain(int argc, char** argv, std::promise<int>* ready) {
+  static int sArgc = 0;
+  static std::vector<std::string> sArgs;
+  static std::vector<char*> sArgv;
+  sArgs.clear();
+  for (int i = 0; i < argc; ++i) sArgs.emplace_back(argv[i]);
+  if (sArgs.empty()) sArgs.emplace_back("veltrane");
+  sArgv.clear();
+  for (std::string& s : sArgs) sArgv.push_back(s.data());
+  sArgv.push_back(nullptr);
+  sArgc = static_cast<int>(sArgs.size());
+  {
+    QApplication app(sArgc, sArgv.data());
+    QApplication::setQuitOnLastWindowClosed(false);
+    Presenter presenter;
+    gGui.app = &app;
+    gGui.presenter = &presenter;
+    gGui.guiThread = std::this_thread::get_id();
+    presenter.Start();
+    std::shared_ptr<PlatPrintBackend> printing = PlatQtPrintBackend();
+    PlatSplSetBackend(printing);
+    ready->set_value(0);
+    app.exec();
+    if (PlatSplQueryBackend() == printing) PlatSplSetBackend(nullptr);
+    presenter.Stop();
+    gGui.presenter = nullptr;
+    gGui.app = nullptr;
+  }
+}
+
+// Render mode: pictures for scripts/render, then the process ends.
+void RenderFromEnvironment(const std::string& what, const std::string& out) {
+  int rc = 1;
+  if (what.rfind("dialog:", 0) == 0) {
+    ULONG id = static_cast<ULONG>(std::strtoul(what.c_str() + 7, nullptr, 10));
+    rc = PlatPresenterRenderDialog(RES_PROGRAM, id, out) ? 0 : 1;
+  } else if (what == "dialogs") {
+    rc = 0;
+    int count = 0;
+    for (ULONG id = 1; id <= 0xFFFF; ++id) {
+      if (PlatResFindDialog(RES_PROGRAM, id) == nullptr) continue;
+      ++count;
+      if (!PlatPresenterRenderDialog(RES_PROGRAM, id, out + "/dlg" + std::to_string(id) + ".png")) rc = 1;
+    }
+    if (count == 0) rc = 1;
+  } else if (what == "main") {
+    HWND frame = 0;
+    PlatDriverWaitFor(
+        [&frame] {
+          for (HWND h : PlatEnumWindows()) {
+            PlatWindowInfo info;
+            if (PlatQueryWindowInfo(h, &info) && info.parent == HWND_DESKTOP && info.className == "#1" &&
+                info.visible) {
+              frame = h;
+              return true;
+            }
+          }
+          return false;
+        },
+        30000);
+    if (frame != 0) {
+      PlatDriverWaitIdle(frame, 10000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      PlatDriverWaitIdle(frame, 10000);
+      rc = PlatPresenterGrab(frame, out) ? 0 : 1;
+    }
+  }
+  std::fflush(nullptr);
+  std::_Exit(rc);
+}
+
+bool HaveDisplay() {
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  if (qpa && *qpa) return true;
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wl && *wl);
+}
+
+}  // namespace
+
+int PlatPresenterStart(int argc, char** argv) {
+  std::lock_guard<std::mutex> guard(gGui.lock);
+  if (gGui.running) return 0;
+  if (!HaveDisplay()) return 1;
+  std::promise<int> ready;
+  std::future<int> started = ready.get_future();
+  gGui.thread = std::thread(GuiMain, argc, argv, &ready);
+  int rc = started.get();
+  gGui.running = true;
+  const char* render = std::getenv("VELTRANE_RENDER");
+  const char* out = std::getenv("VELTRANE_RENDER_OUT");
+  if (render && *render && out && *out)
+    std::thread(RenderFromEnvironment, std::string(render), std::string(out)).detach();
+  if (!gGui.atexitDone) {
+    gGui.atexitDone = true;
+    std::atexit(PlatPresenterStop);
+  }
+  return rc;
+}
+
+void PlatPresenterStop() {
+  std::lock_guard<std::mutex> guard(gGui.lock);
+  if (!gGui.running) return;
+  QMetaObject::invokeMethod(gGui.app, [] { QApplication::quit(); }, Qt::QueuedConnection);
+  gGui.thread.join();
+  gGui.running = false;
+}
+
+bool PlatPresenterRunning() { return gGui.running; }
+
+void PlatPresenterRun(const std::function<void()>& fn) {
+  if (!gGui.running) return;
+  if (std::this_thread::get_id() == gGui.guiThread) {
+    gGui.presenter->Flush();
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(
+      gGui.presenter,
+      [&fn] {
+        gGui.presenter->Flush();
+        fn();
+      },
+      Qt::BlockingQueuedConnection);
+}
+
+void PlatPresenterSync() {
+  PlatPresenterRun([] {});
+}
+
+BOOL PlatPresenterGrab(HWND hwnd, const std::string& pngPath) {
+  BOOL ok = FALSE;
+  PlatPresenterRun([&] {
+    QWidget* w = PlatQtWidget(hwnd);
+    if (w == nullptr && gGui.presenter) w = gGui.presenter->BoxWidget(hwnd);
+    if (w == nullptr) return;
+    QApplication::processEvents();
+    ok = w->grab().save(QString::fromStdString(pngPath), "PNG") ? TRUE : FALSE;
+  });
+  return ok;
+}
+
+QWidget* PlatQtMessageBoxWidget(HWND hwndBox) { return gGui.presenter ? gGui.presenter->BoxWidget(hwndBox) : nullptr; }
+
+BOOL PlatPresenterRenderDialog(HMODULE hmod, ULONG idDlg, const std::string& pngPath) {
+  if (!gGui.running || PlatResFindDialog(hmod, idDlg) == nullptr) return FALSE;
+  BOOL ok = FALSE;
+  std::thread owner([&] {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, hmod, idDlg, nullptr);
+    if (dlg != 0) {
+      WinShowWindow(dlg, TRUE);
+      PlatPresenterSync();
+      ok = PlatPresenterGrab(dlg, pngPath);
+      WinDestroyWindow(dlg);
+    }
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+  });
+  owner.join();
+  return ok;
+}

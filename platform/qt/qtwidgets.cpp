@@ -1,0 +1,864 @@
+// Widgets that draw the model's windows and forward input. Controls keep
+// their state in the model (platform/pm/winctl.h); these widgets only read
+// it when told that it changed and turn clicks and keys into the messages
+// PM would deliver, posted into the owning thread's queue.
+#include "platform/qt/qtwidgets.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QUrl>
+#include <QWheelEvent>
+#include <algorithm>
+#include <thread>
+#include <cstring>
+#include <map>
+
+#include "platform/pm/pmwin.h"
+#include "platform/pm/windriver.h"
+#include "platform/pm/winctl.h"
+#include "platform/qt/qtinput.h"
+#include "platform/qt/qtmodel.h"
+
+namespace {
+
+std::map<HWND, PmWidget*> gWidgets;
+
+QString FromModel(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<int>(text.size())); }
+
+// PM's "~" marks a mnemonic; Qt marks it with "&" (a literal "&" doubles).
+QString MnemonicText(const std::string& text) {
+  QString out;
+  for (char c : text) {
+    if (c == '~') out += '&';
+    else if (c == '&') out += "&&";
+    else out += QChar::fromLatin1(c);
+  }
+  return out;
+}
+
+ULONG StyleOf(HWND hwnd) {
+  PlatWindowInfo info;
+  return PlatQueryWindowInfo(hwnd, &info) ? info.style : 0;
+}
+
+HWND ParentOf(HWND hwnd) { return WinQueryWindow(hwnd, QW_PARENT); }
+
+// ---------------------------------------------------------------------------
+// Frames and dialogs: border and background; a top-level one is a Qt window
+// of its own without the host's decoration, since the title bar is the
+// model's.
+class FrameWidget : public PmWidget {
+ public:
+  FrameWidget(HWND hwnd, QWidget* parent) : PmWidget(hwnd, parent) {
+    if (parent == nullptr) setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    Refresh("");
+  }
+  void Refresh(const std::string&) override {
+    setWindowTitle(FromModel(PlatDriverWindowText(hwnd_)));
+    update();
+  }
+  std::vector<std::string> ShownTexts() const override { return {windowTitle().toStdString()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), PlatQtPaleGray());
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The title bar: the frame's text, highlighted while the frame is active,
+// with the system menu box and the minimize/maximize and close boxes the
+// frame has. Dragging it moves the frame.
+class TitleBarWidget : public PmWidget {
+ public:
+  TitleBarWidget(HWND hwnd, QWidget* parent) : PmWidget(hwnd, parent) { Refresh(""); }
+  void Refresh(const std::string&) override {
+    text_ = FromModel(PlatDriverWindowText(hwnd_));
+    update();
+  }
+  std::vector<std::string> ShownTexts() const override { return {text_.toStdString()}; }
+
+ protected:
+  HWND Frame() const { return ParentOf(hwnd_); }
+  bool Active() const {
+    HWND frame = Frame();
+    HWND active = WinQueryActiveWindow(HWND_DESKTOP);
+    return PlatCtlTitleHilite(hwnd_) || (active != 0 && (active == frame || WinIsChild(frame, active)));
+  }
+  int BoxSize() const { return height(); }
+  bool HasMinMax() const { return WinWindowFromID(Frame(), FID_MINMAX) != 0; }
+  bool HasSysMenu() const { return WinWindowFromID(Frame(), FID_SYSMENU) != 0; }
+  QRect SysMenuBox() const { return HasSysMenu() ? QRect(0, 0, BoxSize(), height()) : QRect(); }
+  QRect CloseBox() const { return HasSysMenu() ? QRect(width() - BoxSize(), 0, BoxSize(), height()) : QRect(); }
+  QRect MaxBox() const {
+    return HasMinMax() ? QRect(width() - BoxSize() * (HasSysMenu() ? 2 : 1), 0, BoxSize(), height()) : QRect();
+  }
+  QRect MinBox() const { return HasMinMax() ? MaxBox().translated(-BoxSize(), 0) : QRect(); }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    bool active = Active();
+    p.fillRect(rect(), active ? QColor(0, 0, 128) : QColor(204, 204, 204));
+    p.setPen(active ? Qt::white : Qt::black);
+    p.setFont(QtFontOf(hwnd_, false));
+    int left = SysMenuBox().isNull() ? 0 : SysMenuBox().right() + 1;
+    int right = !MinBox().isNull() ? MinBox().left() : !CloseBox().isNull() ? CloseBox().left() : width();
+    p.drawText(QRect(left, 0, right - left, height()), Qt::AlignCenter, text_);
+    auto box = [&](const QRect& r, const QString& glyph) {
+      if (r.isNull()) return;
+      p.fillRect(r.adjusted(1, 1, -1, -1), QColor(204, 204, 204));
+      p.setPen(Qt::black);
+      p.drawRect(r.adjusted(1, 1, -2, -2));
+      p.drawText(r, Qt::AlignCenter, glyph);
+    };
+    box(SysMenuBox(), QStringLiteral("-"));
+    box(MinBox(), QStringLiteral("_"));
+    PlatWindowInfo frame;
+    PlatQueryWindowInfo(Frame(), &frame);
+    box(MaxBox(), frame.maximized ? QStringLiteral("=") : QStringLiteral("\u25a1"));
+    box(CloseBox(), QStringLiteral("x"));
+  }
+
+  void SysCommand(USHORT cmd) {
+    WinPostMsg(Frame(), WM_SYSCOMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    QPoint pt = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+      if (CloseBox().contains(pt)) return SysCommand(SC_CLOSE);
+      if (MinBox().contains(pt)) return SysCommand(SC_MINIMIZE);
+      if (MaxBox().contains(pt)) {
+        PlatWindowInfo frame;
+        PlatQueryWindowInfo(Frame(), &frame);
+        return SysCommand(frame.maximized ? SC_RESTORE : SC_MAXIMIZE);
+      }
+      dragStart_ = event->globalPosition().toPoint();
+      QWidget* moved = FrameWidgetOf();
+      frameStart_ = moved ? moved->pos() : QPoint();
+      dragging_ = true;
+    }
+    PmWidget::mousePressEvent(event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (dragging_) {
+      if (QWidget* moved = FrameWidgetOf()) moved->move(frameStart_ + event->globalPosition().toPoint() - dragStart_);
+    }
+    PmWidget::mouseMoveEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (dragging_ && event->button() == Qt::LeftButton) {
+      dragging_ = false;
+      QWidget* moved = FrameWidgetOf();
+      QPoint delta = event->globalPosition().toPoint() - dragStart_;
+      if (moved && !delta.isNull()) {
+        // The frame moves on its own thread; the model then tells where it is.
+        HWND frame = Frame();
+        PlatWindowInfo info;
+        PlatQueryWindowInfo(frame, &info);
+        LONG x = info.x + delta.x();
+        LONG y = info.y - delta.y();
+        QtModelRunOnOwner(frame, [frame, x, y] { WinSetWindowPos(frame, 0, x, y, 0, 0, SWP_MOVE); });
+      }
+    }
+    PmWidget::mouseReleaseEvent(event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (HasMinMax()) {
+      PlatWindowInfo frame;
+      PlatQueryWindowInfo(Frame(), &frame);
+      SysCommand(frame.maximized ? SC_RESTORE : SC_MAXIMIZE);
+    }
+    PmWidget::mouseDoubleClickEvent(event);
+  }
+  QWidget* FrameWidgetOf() const { return QtFindWidget(Frame()); }
+
+  QString text_;
+  bool dragging_ = false;
+  QPoint dragStart_;
+  QPoint frameStart_;
+};
+
+// ---------------------------------------------------------------------------
+// A frame's menu bar. Items come from the model's menu; a choice is made in
+// the model, which sends the frame the messages PM sends.
+class MenuBarWidget : public PmWidget {
+ public:
+  MenuBarWidget(HWND hwnd, QWidget* parent) : PmWidget(hwnd, parent), bar_(new QMenuBar(this)) {
+    bar_->setNativeMenuBar(false);
+    Refresh("");
+  }
+  void Refresh(const std::string&) override {
+    bar_->clear();
+    texts_.clear();
+    Fill(bar_, hwnd_);
+    bar_->setGeometry(rect());
+  }
+  std::vector<std::string> ShownTexts() const override { return texts_; }
+  // Chooses the item as a user would (tests, accelerator-free clicks).
+  void Choose(USHORT id) { PlatDriverChooseMenu(ParentOf(hwnd_), id); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { bar_->setGeometry(rect()); }
+
+  template <typename Menu>
+  void Fill(Menu* menu, HWND hwndMenu) {
+    for (const QtMenuEntry& item : QtModelMenuItems(hwndMenu)) {
+      if (item.style & MIS_SEPARATOR) {
+        menu->addSeparator();
+        continue;
+      }
+      std::string text = item.text;
+      texts_.push_back(text);
+      size_t tab = text.find('\t');
+      QString label = MnemonicText(tab == std::string::npos ? text : text.substr(0, tab));
+      if (tab != std::string::npos) label += '\t' + FromModel(text.substr(tab + 1));
+      if (item.sub != 0) {
+        QMenu* sub = menu->addMenu(label);
+        sub->setEnabled((item.attribute & MIA_DISABLED) == 0);
+        Fill(sub, item.sub);
+        continue;
+      }
+      QAction* action = menu->addAction(label);
+      action->setEnabled((item.attribute & MIA_DISABLED) == 0);
+      action->setCheckable((item.attribute & MIA_CHECKED) != 0);
+      action->setChecked((item.attribute & MIA_CHECKED) != 0);
+      USHORT id = item.id;
+      QObject::connect(action, &QAction::triggered, this, [this, id] { Choose(id); });
+    }
+  }
+
+  QMenuBar* bar_;
+  std::vector<std::string> texts_;
+};
+
+// ---------------------------------------------------------------------------
+// Controls measured in character cells: the model counts lines and columns
+// in its own cell (CTL_CHAR_CX x CTL_CHAR_CY); a click is handed on in those
+// cells, wherever Qt's font puts the text.
+class CellWidget : public PmWidget {
+ public:
+  CellWidget(HWND hwnd, QWidget* parent, bool fixedPitch) : PmWidget(hwnd, parent), fixed_(fixedPitch) {
+    setFont(QtFontOf(hwnd, fixedPitch));
+    setFocusPolicy(Qt::ClickFocus);
+  }
+
+ protected:
+  int LineHeight() const { return QFontMetrics(font()).height(); }
+  int CharWidth() const { return std::max(1, QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'))); }
+  POINTL ModelPoint(int x, int y) const override {
+    PlatWindowInfo info;
+    PlatQueryWindowInfo(hwnd_, &info);
+    LONG col = x / CharWidth();
+    LONG row = y / LineHeight();
+    return POINTL{col * CTL_CHAR_CX + CTL_CHAR_CX / 2, info.cy - (row * CTL_CHAR_CY + CTL_CHAR_CY / 2) - 1};
+  }
+  void DrawSunken(QPainter& p) {
+    p.fillRect(rect(), isEnabled() ? Qt::white : PlatQtPaleGray());
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+  bool fixed_;
+};
+
+// List boxes: items, selection and the top index from the model; a click
+// selects through the model (the owner gets LN_SELECT), the scroll bar and
+// the wheel send WM_VSCROLL to the list.
+class ListWidget : public CellWidget {
+ public:
+  ListWidget(HWND hwnd, QWidget* parent) : CellWidget(hwnd, parent, false), bar_(new QScrollBar(Qt::Vertical, this)) {
+    QObject::connect(bar_, &QScrollBar::actionTriggered, this, [this](int action) { Scroll(action); });
+    Refresh("");
+  }
+  void Refresh(const std::string&) override {
+    items_ = PlatCtlListItems(hwnd_);
+    selection_ = PlatCtlListSelection(hwnd_);
+    top_ = std::max<LONG>(0, PlatCtlListTopIndex(hwnd_));
+    int rows = std::max(1, (height() - 2) / LineHeight());
+    bar_->blockSignals(true);
+    bar_->setRange(0, std::max(0, static_cast<int>(items_.size()) - rows));
+    bar_->setPageStep(rows);
+    bar_->setValue(static_cast<int>(top_));
+    bar_->blockSignals(false);
+    update();
+  }
+  std::vector<std::string> ShownTexts() const override { return items_; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    bar_->setGeometry(width() - w - 1, 1, w, height() - 2);
+    Refresh("");
+  }
+  int IndexAt(int y) const { return static_cast<int>(top_) + (y - 1) / LineHeight(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    DrawSunken(p);
+    int textRight = bar_->geometry().left();
+    LONG horz = PlatCtlListHorzOffset(hwnd_);
+    int y = 1;
+    for (size_t i = static_cast<size_t>(top_); i < items_.size() && y < height(); ++i, y += LineHeight()) {
+      bool selected = std::find(selection_.begin(), selection_.end(), static_cast<LONG>(i)) != selection_.end();
+      QRect row(1, y, textRight - 1, LineHeight());
+      if (selected) p.fillRect(row, QColor(0, 0, 128));
+      p.setPen(selected ? Qt::white : Qt::black);
+      std::string text = items_[i];
+      text = horz > 0 && static_cast<size_t>(horz) < text.size() ? text.substr(static_cast<size_t>(horz))
+             : horz > 0                                          ? std::string()
+                                                                 : text;
+      p.drawText(row.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, FromModel(text));
+    }
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) {
+      int index = IndexAt(static_cast<int>(event->position().y()));
+      if (index >= 0 && index < static_cast<int>(items_.size())) PlatCtlUserSelectItem(hwnd_, index, FALSE);
+      return;
+    }
+    PmWidget::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) PmWidget::mouseReleaseEvent(event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) {
+      int index = IndexAt(static_cast<int>(event->position().y()));
+      if (index >= 0 && index < static_cast<int>(items_.size())) PlatCtlUserSelectItem(hwnd_, index, TRUE);
+      return;
+    }
+    PmWidget::mouseDoubleClickEvent(event);
+  }
+  void wheelEvent(QWheelEvent* event) override {
+    int steps = event->angleDelta().y() / 120;
+    for (int i = 0; i < std::abs(steps); ++i) PostScroll(steps > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+  }
+  void PostScroll(USHORT cmd, int pos) {
+    PlatWindowInfo info;
+    PlatQueryWindowInfo(hwnd_, &info);
+    WinPostMsg(hwnd_, WM_VSCROLL, MPFROMSHORT(static_cast<USHORT>(info.id)),
+               MPFROM2SHORT(static_cast<USHORT>(pos), cmd));
+  }
+  void Scroll(int action) {
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd: PostScroll(SB_LINEDOWN, 0); break;
+      case QAbstractSlider::SliderSingleStepSub: PostScroll(SB_LINEUP, 0); break;
+      case QAbstractSlider::SliderPageStepAdd: PostScroll(SB_PAGEDOWN, 0); break;
+      case QAbstractSlider::SliderPageStepSub: PostScroll(SB_PAGEUP, 0); break;
+      case QAbstractSlider::SliderMove: PostScroll(SB_SLIDERTRACK, bar_->sliderPosition()); break;
+      default: break;
+    }
+  }
+
+  QScrollBar* bar_;
+  std::vector<std::string> items_;
+  std::vector<LONG> selection_;
+  LONG top_ = 0;
+};
+
+// Entry fields: text, selection and cursor from the model; keys go to the
+// model, which edits.
+class EntryWidget : public CellWidget {
+ public:
+  EntryWidget(HWND hwnd, QWidget* parent) : CellWidget(hwnd, parent, false) {
+    setFocusPolicy(Qt::StrongFocus);
+    Refresh("");
+  }
+  void Refresh(const std::string&) override {
+    text_ = PlatCtlEntryText(hwnd_);
+    if (StyleOf(hwnd_) & ES_UNREADABLE) text_.assign(text_.size(), '*');
+    sel_ = PlatCtlEntrySel(hwnd_);
+    update();
+  }
+  std::vector<std::string> ShownTexts() const override { return {text_}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    DrawSunken(p);
+    QFontMetrics fm(font());
+    QString text = FromModel(text_);
+    int x0 = 3;
+    LONG lo = std::min(sel_.anchor, sel_.cursor), hi = std::max(sel_.anchor, sel_.cursor);
+    if (hi > lo) {
+      int a = x0 + fm.horizontalAdvance(text.left(static_cast<int>(lo)));
+      int b = x0 + fm.horizontalAdvance(text.left(static_cast<int>(hi)));
+      p.fillRect(QRect(a, 2, b - a, height() - 4), QColor(0, 0, 128));
+    }
+    p.setPen(Qt::black);
+    p.drawText(rect().adjusted(x0, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+    if (hasFocus()) {
+      int c = x0 + fm.horizontalAdvance(text.left(static_cast<int>(sel_.cursor)));
+      p.drawLine(c, 3, c, height() - 4);
+    }
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    setFocus();
+    PmWidget::mousePressEvent(event);
+  }
+  std::string text_;
+  PlatCtlTextSel sel_;
+};
+
+// Multi-line edits, in a fixed-pitch font: the model's text, selection and
+// insert mode are drawn; the view scrolls to keep the cursor in sight.
+class MleWidget : public CellWidget {
+ public:
+  MleWidget(HWND hwnd, QWidget* parent) : CellWidget(hwnd, parent, true) {
+    setFocusPolicy(Qt::StrongFocus);
+    Refresh("");
+  }
+  void Refresh(const std::string&) override {
+    if (!PlatCtlMleRefreshing(hwnd_)) return;  // painting suspended by the program
+    text_ = PlatCtlMleText(hwnd_);
+    sel_ = PlatCtlMleSel(hwnd_);
+    lines_.clear();
+    size_t start = 0;
+    for (;;) {
+      size_t nl = text_.find('\n', start);
+      lines_.push_back(text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+    // Keep the cursor's line in view.
+    LONG line = 0, col = 0;
+    Locate(sel_.cursor, &line, &col);
+    int rows = std::max(1, height() / LineHeight());
+    if (line < firstLine_) firstLine_ = line;
+    if (line >= firstLine_ + rows) firstLine_ = line - rows + 1;
+    update();
+  }
+  std::vector<std::string> ShownTexts() const override { return lines_; }
+
+ protected:
+  void Locate(LONG offset, LONG* line, LONG* col) const {
+    LONG pos = 0;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      LONG len = static_cast<LONG>(lines_[i].size());
+      if (offset <= pos + len || i + 1 == lines_.size()) {
+        *line = static_cast<LONG>(i);
+        *col = std::min(offset - pos, len);
+        return;
+      }
+      pos += len + 1;
+    }
+    *line = 0;
+    *col = 0;
+  }
+  POINTL ModelPoint(int x, int y) const override {
+    // Lines above the view are counted too: the model's cells start at its first line.
+    return CellWidget::ModelPoint(x, y + static_cast<int>(firstLine_) * LineHeight());
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    DrawSunken(p);
+    int cw = CharWidth(), lh = LineHeight();
+    LONG lo = std::min(sel_.anchor, sel_.cursor), hi = std::max(sel_.anchor, sel_.cursor);
+    LONG offset = 0;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      int y = (static_cast<int>(i) - static_cast<int>(firstLine_)) * lh + 1;
+      LONG len = static_cast<LONG>(lines_[i].size());
+      if (y >= -lh && y < height()) {
+        LONG a = std::max(lo, offset), b = std::min(hi, offset + len);
+        if (b > a) p.fillRect(QRect(2 + (a - offset) * cw, y, (b - a) * cw, lh), QColor(0, 0, 128));
+        for (LONG c = 0; c < len; ++c) {
+          bool selected = offset + c >= lo && offset + c < hi;
+          p.setPen(selected ? Qt::white : Qt::black);
+          p.drawText(QRect(2 + c * cw, y, cw, lh), Qt::AlignCenter, QString(QChar::fromLatin1(lines_[i][c])));
+        }
+      }
+      offset += len + 1;
+    }
+    if (hasFocus()) {
+      LONG line = 0, col = 0;
+      Locate(sel_.cursor, &line, &col);
+      int x = 2 + static_cast<int>(col) * cw;
+      int y = (static_cast<int>(line) - static_cast<int>(firstLine_)) * lh + 1;
+      if (PlatCtlMleInsertMode(hwnd_)) p.drawLine(x, y, x, y + lh - 1);
+      else p.drawRect(QRect(x, y + lh - 3, cw - 1, 2));  // overtype: an underline block
+    }
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    setFocus();
+    PmWidget::mousePressEvent(event);
+  }
+
+  std::string text_;
+  std::vector<std::string> lines_;
+  PlatCtlTextSel sel_;
+  LONG firstLine_ = 0;
+};
+
+// Push buttons, check boxes and radio buttons, drawn by the style; a click
+// is a BM_CLICK for the model's button, which tells its owner.
+class ButtonWidget : public PmWidget {
+ public:
+  ButtonWidget(HWND hwnd, QWidget* parent) : PmWidget(hwnd, parent) {
+    setFont(QtFontOf(hwnd, false));
+    setFocusPolicy(Qt::StrongFocus);
+    Refresh("");
+  }
+  void Refresh(const std::string&) override {
+    text_ = PlatDriverWindowText(hwnd_);
+    check_ = PlatCtlButtonCheck(hwnd_);
+    update();
+  }
+  std::vector<std::string> ShownTexts() const override { return {text_}; }
+
+ protected:
+  ULONG Kind() const { return StyleOf(hwnd_) & BS_PRIMARYSTYLES; }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QStyleOptionButton opt;
+    opt.initFrom(this);
+    opt.text = MnemonicText(text_);
+    opt.rect = rect();
+    if (pressed_) opt.state |= QStyle::State_Sunken;
+    ULONG kind = Kind();
+    if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE) {
+      opt.state |= check_ == 1 ? QStyle::State_On : check_ == 2 ? QStyle::State_NoChange : QStyle::State_Off;
+      style()->drawControl(QStyle::CE_CheckBox, &opt, &p, this);
+    } else if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON) {
+      opt.state |= check_ ? QStyle::State_On : QStyle::State_Off;
+      style()->drawControl(QStyle::CE_RadioButton, &opt, &p, this);
+    } else {
+      if (StyleOf(hwnd_) & BS_DEFAULT) opt.features |= QStyleOptionButton::DefaultButton;
+      style()->drawControl(QStyle::CE_PushButton, &opt, &p, this);
+    }
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) {
+      pressed_ = true;
+      update();
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && pressed_) {
+      pressed_ = false;
+      update();
+      if (rect().contains(event->position().toPoint())) WinPostMsg(hwnd_, BM_CLICK, MPVOID, MPVOID);
+    }
+  }
+  std::string text_;
+  USHORT check_ = 0;
+  bool pressed_ = false;
+};
+
+// Static texts, group boxes and rectangles.
+class StaticWidget : public PmWidget {
+ public:
+  StaticWidget(HWND hwnd, QWidget* parent) : PmWidget(hwnd, parent) {
+    setFont(QtFontOf(hwnd, false));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    Refresh("");
+  }
+  void Refresh(const std::string&) override {
+    text_ = PlatDriverWindowText(hwnd_);
+    update();
+  }
+  std::vector<std::string> ShownTexts() const override { return {text_}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    ULONG style = StyleOf(hwnd_);
+    ULONG kind = style & 0x1F;
+    p.setPen(Qt::black);
+    switch (kind) {
+      case SS_GROUPBOX: {
+        int h = QFontMetrics(font()).height();
+        p.setPen(QColor(128, 128, 128));
+        p.drawRect(rect().adjusted(0, h / 2, -1, -1));
+        QString t = MnemonicText(text_).remove('&');
+        int w = QFontMetrics(font()).horizontalAdvance(t) + 6;
+        p.fillRect(QRect(6, 0, w, h), PlatQtPaleGray());
+        p.setPen(Qt::black);
+        p.drawText(QRect(9, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter, t);
+        break;
+      }
+      case SS_FGNDRECT: p.fillRect(rect(), Qt::black); break;
+      case SS_HALFTONERECT: p.fillRect(rect(), QColor(128, 128, 128)); break;
+      case SS_BKGNDRECT: p.fillRect(rect(), PlatQtPaleGray()); break;
+      case SS_FGNDFRAME:
+      case SS_HALFTONEFRAME:
+      case SS_BKGNDFRAME:
+        p.setPen(kind == SS_FGNDFRAME ? Qt::black : QColor(128, 128, 128));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        break;
+      default: {
+        int align = (style & DT_CENTER) ? Qt::AlignHCenter : (style & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+        align |= (style & DT_VCENTER) ? Qt::AlignVCenter : (style & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+        if (style & DT_WORDBREAK) align |= Qt::TextWordWrap;
+        p.drawText(rect(), align, MnemonicText(text_).remove('&'));
+        break;
+      }
+    }
+  }
+  std::string text_;
+};
+
+// Containers: records in item order with their emphasis; a click selects.
+class ContainerWidget : public CellWidget {
+ public:
+  ContainerWidget(HWND hwnd, QWidget* parent) : CellWidget(hwnd, parent, false) { Refresh(""); }
+  void Refresh(const std::string&) override {
+    records_ = PlatCtlCnrRecords(hwnd_);
+    update();
+  }
+  std::vector<std::string> ShownTexts() const override {
+    std::vector<std::string> texts;
+    for (const PlatCtlCnrRecord& r : records_) texts.push_back(r.text);
+    return texts;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    DrawSunken(p);
+    int y = 1;
+    for (const PlatCtlCnrRecord& r : records_) {
+      QRect row(1, y, width() - 2, LineHeight());
+      bool selected = (r.emphasis & CRA_SELECTED) != 0;
+      if (selected) p.fillRect(row, QColor(0, 0, 128));
+      p.setPen(selected ? Qt::white : Qt::black);
+      p.drawText(row.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, FromModel(r.text));
+      if (r.emphasis & CRA_CURSORED) p.drawRect(row.adjusted(0, 0, -1, -1));
+      y += LineHeight();
+    }
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    int index = static_cast<int>(event->position().y() - 1) / LineHeight();
+    if (event->button() == Qt::LeftButton && index >= 0 && index < static_cast<int>(records_.size())) {
+      PlatCtlUserSelectRecord(hwnd_, records_[static_cast<size_t>(index)].record, TRUE);
+      return;
+    }
+    PmWidget::mousePressEvent(event);
+  }
+  std::vector<PlatCtlCnrRecord> records_;
+};
+
+// Drop-down lists and number fields: the current text in a field; a click
+// on a drop-down list offers its items.
+class ComboWidget : public CellWidget {
+ public:
+  ComboWidget(HWND hwnd, QWidget* parent, bool spin) : CellWidget(hwnd, parent, false), spin_(spin) {
+    setFocusPolicy(Qt::StrongFocus);
+    Refresh("");
+  }
+  void Refresh(const std::string&) override {
+    text_ = spin_ ? std::to_string(PlatCtlSpinValue(hwnd_)) : PlatDriverWindowText(hwnd_);
+    if (!spin_) {
+      std::vector<std::string> items = PlatCtlListItems(hwnd_);
+      std::vector<LONG> sel = PlatCtlListSelection(hwnd_);
+      if (text_.empty() && !sel.empty() && static_cast<size_t>(sel[0]) < items.size())
+        text_ = items[static_cast<size_t>(sel[0])];
+    }
+    update();
+  }
+  std::vector<std::string> ShownTexts() const override { return {text_}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    int fieldHeight = std::min(height(), LineHeight() + 6);
+    QRect field(0, 0, width(), fieldHeight);
+    p.fillRect(field, Qt::white);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(field.adjusted(0, 0, -1, -1));
+    p.setPen(Qt::black);
+    p.drawText(field.adjusted(3, 0, -fieldHeight, 0), Qt::AlignVCenter | Qt::AlignLeft, FromModel(text_));
+    p.drawText(QRect(width() - fieldHeight, 0, fieldHeight, fieldHeight), Qt::AlignCenter,
+               spin_ ? QStringLiteral("\u2195") : QStringLiteral("\u25bc"));
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    setFocus();
+    if (spin_ || event->button() != Qt::LeftButton) return PmWidget::mousePressEvent(event);
+    QMenu menu(this);
+    std::vector<std::string> items = PlatCtlListItems(hwnd_);
+    for (size_t i = 0; i < items.size(); ++i) {
+      QAction* a = menu.addAction(FromModel(items[i]));
+      a->setData(static_cast<int>(i));
+    }
+    QAction* chosen = menu.exec(mapToGlobal(QPoint(0, height())));
+    if (chosen) PlatCtlUserSelectItem(hwnd_, chosen->data().toInt(), FALSE);
+  }
+  bool spin_;
+  std::string text_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+PmWidget::PmWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setMouseTracking(true);
+  setAcceptDrops(true);
+  QtRegisterWidget(hwnd, this);
+}
+
+PmWidget::~PmWidget() { QtUnregisterWidget(hwnd_, this); }
+
+void PmWidget::Refresh(const std::string&) { update(); }
+
+std::vector<std::string> PmWidget::ShownTexts() const { return {}; }
+
+POINTL PmWidget::ModelPoint(int x, int y) const {
+  return PlatQtPointToModel(static_cast<int>(x / sx_), static_cast<int>(y / sy_), static_cast<int>(height() / sy_));
+}
+
+void PmWidget::PostMouse(ULONG msg, int x, int y, Qt::KeyboardModifiers mods) {
+  POINTL pt = ModelPoint(x, y);
+  WinPostMsg(hwnd_, msg, MPFROM2SHORT(static_cast<USHORT>(pt.x), static_cast<USHORT>(pt.y)),
+             MPFROM2SHORT(0, PlatQtShiftFlags(mods)));
+}
+
+void PmWidget::mousePressEvent(QMouseEvent* event) {
+  int x = static_cast<int>(event->position().x()), y = static_cast<int>(event->position().y());
+  if (event->button() == Qt::LeftButton) PostMouse(WM_BUTTON1DOWN, x, y, event->modifiers());
+  else if (event->button() == Qt::RightButton) PostMouse(WM_BUTTON2DOWN, x, y, event->modifiers());
+}
+
+void PmWidget::mouseReleaseEvent(QMouseEvent* event) {
+  int x = static_cast<int>(event->position().x()), y = static_cast<int>(event->position().y());
+  if (event->button() == Qt::LeftButton) PostMouse(WM_BUTTON1UP, x, y, event->modifiers());
+  else if (event->button() == Qt::RightButton) PostMouse(WM_BUTTON2UP, x, y, event->modifiers());
+}
+
+void PmWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  int x = static_cast<int>(event->position().x()), y = static_cast<int>(event->position().y());
+  if (event->button() == Qt::LeftButton) PostMouse(WM_BUTTON1DBLCLK, x, y, event->modifiers());
+  else if (event->button() == Qt::RightButton) PostMouse(WM_BUTTON2DBLCLK, x, y, event->modifiers());
+}
+
+void PmWidget::mouseMoveEvent(QMouseEvent* event) {
+  PostMouse(WM_MOUSEMOVE, static_cast<int>(event->position().x()), static_cast<int>(event->position().y()),
+            event->modifiers());
+}
+
+void PmWidget::ForwardKey(QKeyEvent* event, bool release) {
+  PlatQtChar ch = PlatQtTranslateKey(event->key(), event->modifiers(), event->text(), event->nativeScanCode(),
+                                     release, event->isAutoRepeat());
+  if (!ch.valid) return;
+  // Keys go to the model's focus window, as PM routes them.
+  HWND target = WinQueryFocus(HWND_DESKTOP);
+  if (target == 0) target = hwnd_;
+  WinPostMsg(target, WM_CHAR, MPFROMLONG(ch.mp1), MPFROMLONG(ch.mp2));
+}
+
+void PmWidget::keyPressEvent(QKeyEvent* event) { ForwardKey(event, false); }
+
+void PmWidget::keyReleaseEvent(QKeyEvent* event) { ForwardKey(event, true); }
+
+// Tab and Backtab are the model's: it moves the focus between controls.
+bool PmWidget::focusNextPrevChild(bool) { return false; }
+
+void PmWidget::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void PmWidget::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+// Local files dropped from the desktop become file drag items: the model
+// asks the window DM_DRAGOVER and, when it accepts, DM_DROP.
+void PmWidget::dropEvent(QDropEvent* event) {
+  std::vector<PlatDropFile> files;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (!url.isLocalFile()) continue;
+    QString path = url.toLocalFile();
+    int slash = path.lastIndexOf('/');
+    PlatDropFile file;
+    // Host paths travel in the drive form the program sees (Z: is the host root).
+    std::string dir = path.left(slash + 1).toStdString();
+    std::replace(dir.begin(), dir.end(), '/', '\\');
+    file.container = "Z:" + dir;
+    file.name = path.mid(slash + 1).toStdString();
+    files.push_back(file);
+  }
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  HWND target = hwnd_;
+  std::thread([target, files] { PlatDriverDropFiles(target, files); }).detach();
+}
+
+void PmWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), PlatQtPaleGray());
+}
+
+// ---------------------------------------------------------------------------
+QColor PlatQtPaleGray() { return QColor(204, 204, 204); }
+
+void QtRegisterWidget(HWND hwnd, PmWidget* widget) { gWidgets[hwnd] = widget; }
+
+void QtUnregisterWidget(HWND hwnd, PmWidget* widget) {
+  auto it = gWidgets.find(hwnd);
+  if (it != gWidgets.end() && it->second == widget) gWidgets.erase(it);
+}
+
+PmWidget* QtFindWidget(HWND hwnd) {
+  auto it = gWidgets.find(hwnd);
+  return it == gWidgets.end() ? nullptr : it->second;
+}
+
+PmWidget* PlatQtWidget(HWND hwnd) { return QtFindWidget(hwnd); }
+
+bool QtWantsWidget(const PlatWindowInfo& info) {
+  if (info.parent == HWND_OBJECT || info.parent == 0) return false;
+  if (info.className == "#MsgBox") return false;  // drawn as a box of its own
+  if (info.className == "#4") return info.id == FID_MENU && info.parent != HWND_DESKTOP;
+  if (info.parent != HWND_DESKTOP && (info.id == FID_SYSMENU || info.id == FID_MINMAX)) return false;
+  if (info.parent == HWND_DESKTOP) return info.className == "#1" || QtModelIsDialog(info.hwnd);
+  return true;
+}
+
+PmWidget* QtCreateWidget(const PlatWindowInfo& info, QWidget* parent) {
+  const std::string& c = info.className;
+  if (c == "#1" || QtModelIsDialog(info.hwnd)) return new FrameWidget(info.hwnd, parent);
+  if (c == "#9") return new TitleBarWidget(info.hwnd, parent);
+  if (c == "#4") return new MenuBarWidget(info.hwnd, parent);
+  if (c == "#7") return new ListWidget(info.hwnd, parent);
+  if (c == "#6") return new EntryWidget(info.hwnd, parent);
+  if (c == "#10") return new MleWidget(info.hwnd, parent);
+  if (c == "#3") return new ButtonWidget(info.hwnd, parent);
+  if (c == "#5") return new StaticWidget(info.hwnd, parent);
+  if (c == "#37") return new ContainerWidget(info.hwnd, parent);
+  if (c == "#2") return new ComboWidget(info.hwnd, parent, false);
+  if (c == "#32") return new ComboWidget(info.hwnd, parent, true);
+  return new PmWidget(info.hwnd, parent);
+}
+
+QFont QtFontOf(HWND hwnd, bool fixedPitch) {
+  char buf[64] = {};
+  ULONG id = 0;
+  ULONG cb = WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, &id, sizeof(buf) - 1, buf, 0);
+  std::string spec = cb > 0 ? std::string(buf, strnlen(buf, cb)) : std::string(fixedPitch ? "8.Courier" : "8.Helv");
+  size_t dot = spec.find('.');
+  int points = dot == std::string::npos ? 8 : std::atoi(spec.substr(0, dot).c_str());
+  std::string face = dot == std::string::npos ? spec : spec.substr(dot + 1);
+  QFont font;
+  if (face.rfind("Courier", 0) == 0 || face.rfind("System Monospaced", 0) == 0 || fixedPitch) {
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::TypeWriter);
+  } else {
+    font = QApplication::font();
+    font.setStyleHint(QFont::SansSerif);
+  }
+  // PM's bitmap faces at their nominal size read like Qt's at one point more.
+  font.setPointSize(std::max(6, points + 1));
+  return font;
+}

@@ -1,0 +1,416 @@
+// The Qt presenter on the offscreen platform: a frame with a menu, two
+// lists and an MLE mirrored from the model; Qt input arriving as the
+// messages PM would send; changes made by a worker thread shown.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/pm/pm.h"
+#include "platform/pm/pmobserve.h"
+#include "platform/pm/windriver.h"
+#include "platform/pm/winctl.h"
+#include "platform/qt/plpresent.h"
+#include "platform/qt/qtinput.h"
+#include "platform/qt/qtpresent.h"
+
+namespace {
+
+class PresenterEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ASSERT_EQ(PlatPresenterStart(0, nullptr), 0);
+  }
+  void TearDown() override { PlatPresenterStop(); }
+};
+const auto* gEnv = ::testing::AddGlobalTestEnvironment(new PresenterEnvironment);
+
+// ---------------------------------------------------------------------------
+TEST(PresenterKeys, QtKeysBecomePmCharacters) {
+  struct Case {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    bool release;
+    USHORT flags;  // expected flags (scan code bit aside)
+    USHORT ch;
+    USHORT vk;
+  } cases[] = {
+      {"letter", Qt::Key_A, Qt::NoModifier, "a", false, KC_CHAR, 'a', 0},
+      {"shifted letter", Qt::Key_A, Qt::ShiftModifier, "A", false, KC_CHAR | KC_SHIFT, 'A', 0},
+      {"ctrl letter", Qt::Key_S, Qt::ControlModifier, "\x13", false, KC_CHAR | KC_CTRL, 's', 0},
+      {"escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", false, KC_CHAR | KC_VIRTUALKEY, 0x1B, VK_ESC},
+      {"enter", Qt::Key_Return, Qt::NoModifier, "\r", false, KC_CHAR | KC_VIRTUALKEY, '\r', VK_NEWLINE},
+      {"space", Qt::Key_Space, Qt::NoModifier, " ", false, KC_CHAR | KC_VIRTUALKEY, ' ', VK_SPACE},
+      {"alt f1", Qt::Key_F1, Qt::AltModifier, "", false, KC_VIRTUALKEY | KC_ALT, 0, VK_F1},
+      {"ctrl alt f12", Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier, "", false,
+       KC_VIRTUALKEY | KC_ALT | KC_CTRL, 0, VK_F12},
+      {"key up", Qt::Key_Down, Qt::NoModifier, "", true, KC_VIRTUALKEY | KC_KEYUP, 0, VK_DOWN},
+      {"shift itself", Qt::Key_Shift, Qt::ShiftModifier, "", false, KC_VIRTUALKEY | KC_SHIFT, 0, VK_SHIFT},
+      {"shift up", Qt::Key_Shift, Qt::NoModifier, "", true, KC_VIRTUALKEY | KC_KEYUP, 0, VK_SHIFT},
+      {"insert", Qt::Key_Insert, Qt::NoModifier, "", false, KC_VIRTUALKEY, 0, VK_INSERT},
+      {"latin-1", Qt::Key_Adiaeresis, Qt::NoModifier, QString(QChar(0xE4)), false, KC_CHAR, 0xE4, 0},
+  };
+  for (const Case& c : cases) {
+    PlatQtChar pm = PlatQtTranslateKey(c.key, c.mods, c.text, 0, c.release, false);
+    ASSERT_TRUE(pm.valid) << c.what;
+    EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(pm.mp1)), c.flags) << c.what;
+    EXPECT_EQ(CHAR3FROMMP(MPFROMLONG(pm.mp1)), 1) << c.what << " repeat";
+    EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(pm.mp2)), c.ch) << c.what;
+    EXPECT_EQ(SHORT2FROMMP(MPFROMLONG(pm.mp2)), c.vk) << c.what;
+  }
+  // A key held down repeats with KC_PREVDOWN; an X11 key code gives the scan code.
+  PlatQtChar held = PlatQtTranslateKey(Qt::Key_B, Qt::NoModifier, "b", 56, false, true);
+  EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(held.mp1)), KC_CHAR | KC_PREVDOWN | KC_SCANCODE);
+  EXPECT_EQ(CHAR4FROMMP(MPFROMLONG(held.mp1)), 48);
+  EXPECT_FALSE(PlatQtTranslateKey(Qt::Key_VolumeUp, Qt::NoModifier, "", 0, false, false).valid);
+}
+
+TEST(PresenterGeometry, BottomLeftRectanglesFlip) {
+  QRect r = PlatQtRectFromModel(10, 20, 100, 50, 300);
+  EXPECT_EQ(r, QRect(10, 230, 100, 50));
+  LONG x, y, cx, cy;
+  PlatQtRectToModel(r, 300, &x, &y, &cx, &cy);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+  EXPECT_EQ(cx, 100);
+  EXPECT_EQ(cy, 50);
+  POINTL p = PlatQtPointToModel(5, 0, 40);
+  EXPECT_EQ(p.x, 5);
+  EXPECT_EQ(p.y, 39);
+  double sx, sy;
+  PlatQtDialogScale(6, 12, &sx, &sy);
+  EXPECT_DOUBLE_EQ(sx, 0.75);
+  EXPECT_DOUBLE_EQ(sy, 0.75);
+  // Neighbours stay flush: the right edge of one is the left edge of the next.
+  QRect a = PlatQtScaleRect(QRect(0, 0, 33, 10), 0.75, 0.75);
+  QRect b = PlatQtScaleRect(QRect(33, 0, 33, 10), 0.75, 0.75);
+  EXPECT_EQ(a.left() + a.width(), b.left());
+}
+
+// ---------------------------------------------------------------------------
+// The window thread of the tests: a frame with a menu, two lists and an MLE
+// in its client, whose procedure records what reaches it.
+constexpr HMODULE kModule = 7001;
+constexpr ULONG kMenuId = 1;
+constexpr USHORT kOpen = 101;
+constexpr ULONG kList1 = 201, kList2 = 202, kMle = 203;
+
+struct Received {
+  ULONG msg;
+  ULONG mp1;
+  ULONG mp2;
+};
+std::mutex gLock;
+std::vector<Received> gReceived;
+
+MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_CHAR:
+    case WM_COMMAND:
+    case WM_CONTROL:
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON1UP: {
+      std::lock_guard<std::mutex> guard(gLock);
+      gReceived.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+      return MRFROMLONG(TRUE);
+    }
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+bool ReceivedMatching(const std::function<bool(const Received&)>& pred) {
+  return PlatDriverWaitFor(
+      [&] {
+        std::lock_guard<std::mutex> guard(gLock);
+        for (const Received& r : gReceived)
+          if (pred(r)) return true;
+        return false;
+      },
+      5000);
+}
+
+struct App {
+  std::thread thread;
+  std::atomic<HWND> frame{0}, client{0}, list1{0}, list2{0}, mle{0};
+  std::atomic<bool> ready{false};
+
+  void Start() {
+    ResMenu menu;
+    menu.id = kMenuId;
+    ResMenuItem file;
+    file.text = "~File";
+    file.id = 100;
+    ResMenuItem open;
+    open.text = "~Open...\tCtrl+O";
+    open.id = kOpen;
+    file.sub.push_back(open);
+    menu.items.push_back(file);
+    PlatResAddMenu(kModule, menu);
+    thread = std::thread([this] {
+      HAB hab = WinInitialize(0);
+      HMQ hmq = WinCreateMsgQueue(hab, 0);
+      WinRegisterClass(hab, "PresenterTestClient", ClientProc, CS_SIZEREDRAW, 0);
+      ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX;
+      HWND hwndClient = 0;
+      HWND hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "PresenterTestClient", "Presenter test", 0,
+                                          kModule, kMenuId, &hwndClient);
+      WinSetWindowPos(hwndFrame, 0, 20, 20, 600, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE);
+      HWND l1 = WinCreateWindow(hwndClient, WC_LISTBOX, "", WS_VISIBLE, 10, 150, 200, 150, hwndClient, HWND_TOP,
+                                kList1, nullptr, nullptr);
+      HWND l2 = WinCreateWindow(hwndClient, WC_LISTBOX, "", WS_VISIBLE, 220, 150, 200, 150, hwndClient, HWND_TOP,
+                                kList2, nullptr, nullptr);
+      HWND m = WinCreateWindow(hwndClient, WC_MLE, "", WS_VISIBLE, 10, 10, 400, 120, hwndClient, HWND_TOP, kMle,
+                               nullptr, nullptr);
+      WinSetFocus(HWND_DESKTOP, hwndClient);
+      frame = hwndFrame;
+      client = hwndClient;
+      list1 = l1;
+      list2 = l2;
+      mle = m;
+      ready = true;
+      QMSG qmsg;
+      while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
+      WinDestroyWindow(hwndFrame);
+      WinDestroyMsgQueue(hmq);
+      WinTerminate(hab);
+    });
+    PlatDriverWaitFor([this] { return ready.load(); }, 5000);
+  }
+
+  void Stop() {
+    if (!thread.joinable()) return;
+    if (frame) WinPostMsg(frame, WM_QUIT, MPVOID, MPVOID);
+    thread.join();
+  }
+};
+
+// Runs fn on the GUI thread once the model's changes so far are shown.
+void OnGui(const std::function<void()>& fn) { PlatPresenterRun(fn); }
+
+void SendKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+  QApplication::sendEvent(w, &release);
+}
+
+void Click(QWidget* w, QPoint at, bool dbl = false) {
+  QPointF local(at);
+  QPointF global(w->mapToGlobal(at));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+  if (dbl) {
+    QMouseEvent twice(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &twice);
+  }
+}
+
+class PresenterFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      std::lock_guard<std::mutex> guard(gLock);
+      gReceived.clear();
+    }
+    app_.Start();
+    ASSERT_TRUE(app_.ready);
+    PlatDriverWaitIdle(app_.frame, 2000);
+    PlatPresenterSync();
+  }
+  void TearDown() override { app_.Stop(); }
+  App app_;
+};
+
+TEST_F(PresenterFrame, MirrorsFrameTitleMenuListsAndMle) {
+  OnGui([&] {
+    PmWidget* frame = PlatQtWidget(app_.frame);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isWindow());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->geometry().size(), QSize(600, 400));
+    // Bottom-left 20 on a desktop of SV_CYSCREEN pels.
+    EXPECT_EQ(frame->geometry().top(), WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - 420);
+    PmWidget* title = PlatQtWidget(WinWindowFromID(app_.frame, FID_TITLEBAR));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->ShownTexts(), std::vector<std::string>{"Presenter test"});
+    PmWidget* menu = PlatQtWidget(WinWindowFromID(app_.frame, FID_MENU));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->ShownTexts(), (std::vector<std::string>{"~File", "~Open...\tCtrl+O"}));
+    for (HWND h : {app_.list1.load(), app_.list2.load(), app_.mle.load()}) {
+      PmWidget* w = PlatQtWidget(h);
+      ASSERT_NE(w, nullptr);
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_EQ(w->parentWidget(), PlatQtWidget(app_.client));
+    }
+    // The MLE sits 10 pels above the client's bottom edge.
+    PmWidget* mle = PlatQtWidget(app_.mle);
+    EXPECT_EQ(mle->geometry().bottom() + 1, PlatQtWidget(app_.client)->height() - 10);
+  });
+}
+
+TEST_F(PresenterFrame, KeysMouseAndMenuBecomeMessages) {
+  OnGui([&] {
+    PmWidget* client = PlatQtWidget(app_.client);
+    ASSERT_NE(client, nullptr);
+    SendKey(client, Qt::Key_A, Qt::NoModifier, "a");
+    SendKey(client, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    Click(client, QPoint(5, client->height() - 6));
+  });
+  EXPECT_TRUE(ReceivedMatching([](const Received& r) {
+    return r.msg == WM_CHAR && (r.mp1 & KC_CHAR) && !(r.mp1 & KC_KEYUP) && (r.mp2 & 0xFFFF) == 'a';
+  }));
+  EXPECT_TRUE(ReceivedMatching([](const Received& r) {
+    return r.msg == WM_CHAR && (r.mp1 & KC_KEYUP) && (r.mp2 & 0xFFFF) == 'a';
+  }));
+  EXPECT_TRUE(ReceivedMatching([](const Received& r) {
+    return r.msg == WM_CHAR && (r.mp1 & KC_VIRTUALKEY) && (r.mp2 >> 16) == VK_ESC;
+  }));
+  // The click lands 5 pels from the left and 5 above the bottom.
+  EXPECT_TRUE(ReceivedMatching([](const Received& r) {
+    return r.msg == WM_BUTTON1DOWN && (r.mp1 & 0xFFFF) == 5 && (r.mp1 >> 16) == 5;
+  }));
+
+  OnGui([&] {
+    PmWidget* menu = PlatQtWidget(WinWindowFromID(app_.frame, FID_MENU));
+    ASSERT_NE(menu, nullptr);
+    QMenuBar* bar = menu->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    QMenu* file = bar->actions()[0]->menu();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->actions().size(), 1);
+    file->actions()[0]->trigger();
+  });
+  EXPECT_TRUE(ReceivedMatching([](const Received& r) {
+    return r.msg == WM_COMMAND && (r.mp1 & 0xFFFF) == kOpen && (r.mp2 & 0xFFFF) == CMDSRC_MENU;
+  }));
+}
+
+TEST_F(PresenterFrame, ShowsWhatAWorkerThreadChanges) {
+  HWND list1 = app_.list1, list2 = app_.list2, mle = app_.mle;
+  std::thread worker([=] {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    for (const char* item : {"alpha", "beta", "gamma"})
+      WinSendMsg(list1, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(item));
+    WinSendMsg(list2, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP("only"));
+    WinSetWindowText(mle, "first line\nsecond line");
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+  });
+  worker.join();
+  PlatDriverWaitIdle(app_.frame, 2000);
+  OnGui([&] {
+    EXPECT_EQ(PlatQtWidget(list1)->ShownTexts(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(PlatQtWidget(list2)->ShownTexts(), std::vector<std::string>{"only"});
+    EXPECT_EQ(PlatQtWidget(mle)->ShownTexts(), (std::vector<std::string>{"first line", "second line"}));
+  });
+
+  // A click on the second row selects it in the model; the owner hears of it.
+  OnGui([&] {
+    PmWidget* w = PlatQtWidget(list1);
+    int row = QFontMetrics(w->font()).height();
+    Click(w, QPoint(10, 1 + row + row / 2));
+  });
+  EXPECT_TRUE(PlatDriverWaitFor([&] { return PlatCtlListSelection(list1) == std::vector<LONG>{1}; }, 5000));
+  EXPECT_TRUE(ReceivedMatching([](const Received& r) {
+    return r.msg == WM_CONTROL && (r.mp1 & 0xFFFF) == kList1 && (r.mp1 >> 16) == LN_SELECT;
+  }));
+}
+
+TEST_F(PresenterFrame, MessageBoxOfAWorkerIsShownAndAnswered) {
+  std::atomic<ULONG> answer{0};
+  HWND owner = app_.frame;
+  std::thread worker([&answer, owner] {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    answer = WinMessageBox(HWND_DESKTOP, owner, "Delete the key?", "Veltrane", 0,
+                           MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+  });
+  HWND box = 0;
+  ASSERT_TRUE(PlatDriverWaitFor(
+      [&] {
+        box = PlatDriverFindWindow("#MsgBox", "");
+        return box != 0;
+      },
+      5000));
+  bool pressed = false;
+  ASSERT_TRUE(PlatDriverWaitFor(
+      [&] {
+        OnGui([&] {
+          QWidget* w = PlatQtMessageBoxWidget(box);
+          if (w == nullptr) return;
+          EXPECT_EQ(w->windowTitle().toStdString(), "Veltrane");
+          for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "&Yes") {
+              b->click();
+              pressed = true;
+            }
+        });
+        return pressed;
+      },
+      5000));
+  worker.join();
+  EXPECT_EQ(answer.load(), MBID_YES);
+  PlatPresenterSync();
+  OnGui([&] { EXPECT_EQ(PlatQtMessageBoxWidget(box), nullptr); });
+}
+
+}  // namespace
+
+namespace {
+
+// Dialog templates render to PNG offscreen, at the size their dialog units
+// give in the presenter's font.
+TEST(PresenterRender, DialogTemplateRendersToPng) {
+  ResDialog dlg;
+  dlg.id = 3901;
+  dlg.title = "Find";
+  dlg.cx = 200;
+  dlg.cy = 80;
+  dlg.controls = {
+      {"#5", 10, "~Search for:", 8, 60, 60, 8, WS_VISIBLE | SS_TEXT},
+      {"#6", 11, "", 70, 60, 120, 10, WS_VISIBLE | WS_TABSTOP},
+      {"#3", 12, "~Case sensitive", 8, 40, 100, 10, WS_VISIBLE | BS_AUTOCHECKBOX},
+      {"#3", DID_OK, "OK", 8, 8, 40, 14, WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT},
+      {"#3", DID_CANCEL, "Cancel", 56, 8, 40, 14, WS_VISIBLE | BS_PUSHBUTTON},
+  };
+  PlatResAddDialog(kModule, dlg);
+  std::string dir = ::testing::TempDir();
+  std::string png = dir + "/presenter_dlg3901_" + std::to_string(getpid()) + ".png";
+  ASSERT_TRUE(PlatPresenterRenderDialog(kModule, 3901, png));
+  QImage image(QString::fromStdString(png));
+  ASSERT_FALSE(image.isNull());
+  // 200 x 80 dialog units are 400 x 160 pels in the model's cell, then
+  // scaled to the presenter's font.
+  EXPECT_GT(image.width(), 200);
+  EXPECT_LE(image.width(), 800);
+  EXPECT_GT(image.height(), 80);
+  EXPECT_LE(image.height(), 320);
+  EXPECT_FALSE(PlatPresenterRenderDialog(kModule, 3999, png));
+  std::remove(png.c_str());
+}
+
+}  // namespace
