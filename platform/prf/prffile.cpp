@@ -233,7 +233,7 @@ ULONG Load(ProfileFile& file, bool exclusive) {
 }
 
 bool Changed(ProfileFile& file) {
-  if (!file.loaded || file.fromJournal) return true;
+  if (!file.loaded) return true;
   if (file.counter != nullptr) return CounterNow(file) != file.seenGen;
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) return true;
@@ -448,6 +448,18 @@ ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyNam
   return NO_ERROR;
 }
 
+// A reader that found an unfinished pack has the file finished at once
+// when it may write it, so that the copy and the file agree again.
+ULONG CompleteJournal(ProfileFile& file) {
+  if (!file.fromJournal || !file.writable) return NO_ERROR;
+  RangeLock lock(file.fd, F_WRLCK);
+  if (!lock.held()) return NO_ERROR;
+  if (file.counter != nullptr) file.counter->fetch_add(1, std::memory_order_acq_rel);
+  ULONG rc = Load(file, true);
+  NoteStamp(file);
+  return rc;
+}
+
 }  // namespace
 
 uint64_t IniFileWaste(const ProfileFile& file) {
@@ -487,6 +499,7 @@ ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out
     RangeLock lock(file->fd, F_RDLCK);
     rc = lock.held() ? Load(*file, false) : PMERR_INI_OPEN_FAILED;
   }
+  if (rc == NO_ERROR) rc = CompleteJournal(*file);
   if (rc != NO_ERROR) {
     DetachCounter(*file);
     ::close(file->fd);
@@ -499,9 +512,14 @@ ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out
 ULONG IniFileRefresh(ProfileFile& file) {
   if (file.closed) return PMERR_INVALID_INI_FILE_HANDLE;
   if (!Changed(file)) return NO_ERROR;
-  RangeLock lock(file.fd, F_RDLCK);
-  if (!lock.held()) return PMERR_INI_READ_FAILED;
-  return Load(file, false);
+  ULONG rc = NO_ERROR;
+  {
+    RangeLock lock(file.fd, F_RDLCK);
+    if (!lock.held()) return PMERR_INI_READ_FAILED;
+    rc = Load(file, false);
+  }
+  if (rc == NO_ERROR) rc = CompleteJournal(file);
+  return rc;
 }
 
 ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key, const uint8_t* data,
@@ -511,7 +529,7 @@ ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key
   RangeLock lock(file.fd, F_WRLCK);
   if (!lock.held()) return PMERR_INI_WRITE_FAILED;
   struct stat st {};
-  bool stale = Changed(file) || ::fstat(file.fd, &st) != 0 ||
+  bool stale = Changed(file) || file.fromJournal || ::fstat(file.fd, &st) != 0 ||
                static_cast<uint64_t>(st.st_size) != file.image.size();
   // Raised before the file is touched: a writer that dies half-way still
   // makes every other process read the file again.

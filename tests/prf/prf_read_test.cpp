@@ -185,7 +185,8 @@ TEST_F(PrfTest, UnfinishedPackIsCompletedFromTheJournal) {
     ASSERT_NE(h, 0);
     EXPECT_EQ(Value(h, "App", "Key"), std::string("old value\0", 10));
     EXPECT_EQ(Value(h, "App", "Gone"), "<missing>");
-    // The next writer finishes the copy before it writes.
+    // Whoever may write the file finishes the copy.
+    EXPECT_EQ(fixture::ReadFileBytes(path), packed);
     ASSERT_TRUE(PrfWriteProfileString(h, "App", "New", "v"));
     EXPECT_EQ(Walked(path).size(), 1u);
     Close(h);
