@@ -309,10 +309,9 @@ MRESULT IniMainClose(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   if (fTempCurFile == 1 && pchCurrentWindow != nullptr) {
     APIRET rc = DosDelete(pchCurrentWindow);
     if (rc != NO_ERROR) {
-      char message[INI_OPTN_TEXT + 60];
-      std::snprintf(message, sizeof message, "Could Not Delete %s because of Error = %u", pchCurrentWindow,
-                    static_cast<unsigned>(rc));
-      WinMessageBox(HWND_DESKTOP, hwndMain, message, pchMainClass, 0, MB_OK | MB_ERROR | MB_MOVEABLE);
+      std::string message = std::string("Could Not Delete ") + pchCurrentWindow +
+                            " because of Error = " + std::to_string(rc);
+      WinMessageBox(HWND_DESKTOP, hwndMain, message.c_str(), pchMainClass, 0, MB_OK | MB_ERROR | MB_MOVEABLE);
       aprDosErr = 0;
     }
   }

@@ -20,6 +20,7 @@
 #include "core/inihost.h"
 #include "core/iniprf.h"
 #include "core/iniutil.h"
+#include "platform/dos/dosfault.h"
 #include "platform/dos/dossem.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/windriver.h"
@@ -320,6 +321,25 @@ TEST_F(StartTest, CloseDeletesATemporaryShownFile) {
             0);
   std::ifstream gone(dir_ + "/TEMP.INI");
   EXPECT_FALSE(gone.good());
+}
+
+TEST_F(StartTest, CloseShowsAFailedDeletionAndGoesOn) {
+  std::ofstream(dir_ + "/TEMP.INI") << "x";
+  PlatFaultSet("C:\\TEMP.INI", PlatFault::SharingViolation);
+  PlatDriverExpectMessageBox("Could Not Delete", MBID_OK);
+  EXPECT_EQ(Run({}, [] {
+              PSZ temp = IniStrDup("C:\\TEMP.INI", 0);
+              IniFree(pchCurrentWindow);
+              pchCurrentWindow = temp;
+              fTempCurFile = TRUE;
+            }),
+            0);
+  PlatFaultClear(nullptr);
+  auto boxes = PlatDriverMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Could Not Delete C:\\TEMP.INI because of Error = 32");
+  EXPECT_TRUE(boxes[0].style & MB_ERROR);
+  EXPECT_EQ(aprDosErr, 0u);
 }
 
 TEST_F(StartTest, CloseWaitsForOutputInProgress) {
