@@ -342,6 +342,32 @@ TEST_F(StartTest, CloseShowsAFailedDeletionAndGoesOn) {
   EXPECT_EQ(aprDosErr, 0u);
 }
 
+TEST_F(StartTest, CloseWithAFailedWriteKeepsTheWindowOpen) {
+  static char app[] = "EditApp";
+  static char key[] = "EditKey";
+  static char value[] = "new";
+  PlatDriverExpectMessageBox("An Attempt to Write to an INI File has Failed.", MBID_YES);
+  EXPECT_EQ(Run({}, [] {
+              pchMLEAppSelect = app;
+              pchMLEKeySelect = key;
+              pchMLEBuffer = value;
+              ulMLEBufferLength = 4;
+              hiniCurrent = HINI_USERPROFILE;
+              fOptionAskChg = 0;
+              fAlreadyDone = TRUE;
+              fIniUpdate = TRUE;
+              PrfTestFailWrites(1);
+              WinPostMsg(hwndMain, WM_CLOSE, MPVOID, MPVOID);
+              EXPECT_TRUE(PlatDriverWaitFor([] { return PlatDriverMessageBoxes().size() == 1; }, 5000));
+              EXPECT_TRUE(PlatDriverWaitIdle(hwndMain, 5000));
+              EXPECT_TRUE(WinIsWindow(0, hwndFrame));
+              EXPECT_TRUE(WinIsWindowVisible(hwndFrame));
+              hiniCurrent = 0;
+            }),
+            0);
+  pchMLEAppSelect = pchMLEKeySelect = pchMLEBuffer = nullptr;
+}
+
 TEST_F(StartTest, CloseWaitsForOutputInProgress) {
   EXPECT_EQ(Run({}, [] {
               DosResetEventSem(hevDoingOutput, nullptr);
