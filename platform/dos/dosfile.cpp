@@ -565,3 +565,72 @@ APIRET DosDeleteDir(PCSZ pszDir) {
   }
   return NO_ERROR;
 }
+
+namespace {
+
+int ErrnoOf(APIRET rc) {
+  switch (rc) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_NOT_READY: return ENOENT;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_DISK_FULL: return ENOSPC;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER: return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    default: return EACCES;
+  }
+}
+
+}  // namespace
+
+std::FILE* PlatFopen(PCSZ pszPath, const char* mode) {
+  if (pszPath == nullptr || mode == nullptr || *mode == '\0') {
+    errno = EINVAL;
+    return nullptr;
+  }
+  PlatResolved r;
+  APIRET rc = PlatResolve(pszPath, r);
+  if (rc != NO_ERROR) {
+    errno = ErrnoOf(rc);
+    return nullptr;
+  }
+  bool plus = std::strchr(mode, '+') != nullptr;
+  bool writes = mode[0] == 'w' || mode[0] == 'a' || plus;
+  bool reads = mode[0] == 'r' || plus;
+  PlatFaultOp op = PlatFaultOp::Open;
+  rc = PlatFaultCheck(r.host, op);
+  if (rc != NO_ERROR) {
+    errno = ErrnoOf(rc);
+    return nullptr;
+  }
+  struct stat st {};
+  if (writes && ::stat(r.host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsReadOnlyMode(st.st_mode)) {
+    errno = EACCES;
+    return nullptr;
+  }
+  ULONG share = OPEN_SHARE_DENYNONE | (reads && writes ? OPEN_ACCESS_READWRITE
+                                       : writes       ? OPEN_ACCESS_WRITEONLY
+                                                      : OPEN_ACCESS_READONLY);
+  // The sharing test comes before "w" cuts the file.
+  if (PlatShareProbe(r.host, share) != NO_ERROR) {
+    errno = EACCES;
+    return nullptr;
+  }
+  std::FILE* f = std::fopen(r.host.c_str(), mode);
+  if (f == nullptr) return nullptr;
+  if (PlatShareAcquire(::fileno(f), share) != NO_ERROR) {
+    std::fclose(f);
+    errno = EACCES;
+    return nullptr;
+  }
+  return f;
+}
+
+int PlatRemove(PCSZ pszPath) {
+  APIRET rc = DosDelete(pszPath);
+  if (rc == NO_ERROR) return 0;
+  errno = ErrnoOf(rc);
+  return -1;
+}

@@ -3,6 +3,7 @@
 // letters, either slash); see dospath.h for how they map to the host.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/dos/dosfind.h"
@@ -106,3 +107,13 @@ APIRET DosCreateDir(PCSZ pszDir, PVOID peaop2);
 // 145 when not empty, 16 for the current directory, 3/2 missing.
 APIRET DosDeleteDir(PCSZ pszDir);
 constexpr APIRET ERROR_CURRENT_DIRECTORY = 16;
+
+// C streams on OS/2 paths. The path goes through the drive map; the
+// stream takes part in the sharing table as a deny-none opener with the
+// access its mode asks for. Failures return null with errno set as the C
+// run-time library sets it (ENOENT, EACCES for a read-only file or a
+// sharing conflict, ...).
+std::FILE* PlatFopen(PCSZ pszPath, const char* mode);
+// remove() on an OS/2 path: 0, or -1 with errno (EACCES for a read-only
+// or held file, ENOENT when missing).
+int PlatRemove(PCSZ pszPath);

@@ -166,6 +166,8 @@ APIRET DosMemAvail(ULONG* pcbFree) {
   return NO_ERROR;
 }
 
+int PlatHeapMin() { return 0; }
+
 APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf) {
   if (iStart == 0 || iLast < iStart || iLast > QSV_MAX || pBuf == nullptr) return ERROR_INVALID_PARAMETER;
   ULONG count = iLast - iStart + 1;

@@ -17,8 +17,10 @@ constexpr ULONG FERR_ENABLEHARDERR = 0x0001;
 constexpr ULONG FERR_ENABLEEXCEPTION = 0x0000;
 constexpr ULONG FERR_DISABLEEXCEPTION = 0x0002;
 APIRET DosError(ULONG fl);
-// Heap compaction: nothing to do.
+// Free memory, as far as the host tells.
 APIRET DosMemAvail(ULONG* pcbFree);
+// Heap compaction (_heapmin): nothing to do here; always 0.
+int PlatHeapMin();
 
 // --- System information ---------------------------------------------------
 // Indices of DosQuerySysInfo (OS/2's own).

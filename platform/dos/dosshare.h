@@ -9,6 +9,13 @@
 
 #include "platform/os2def.h"
 
+// The profile engine holds each open profile with
+// OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE: any number of such holders
+// (other handles, other processes) live together, while a DosOpen that
+// asks for write access gets 32. The table lives in byte-range locks at
+// offsets from 0x7FFFFFFF00000000; a caller's own fcntl locks must stay
+// below that (a whole-file lock, l_len 0, would reach into it).
+//
 // A hold on an open host descriptor. fsOpenMode takes the access
 // (OPEN_ACCESS_*) and share (OPEN_SHARE_*) bits of DosOpen. Returns 0,
 // or 32 when the hold conflicts with an open of another descriptor (this

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,47 @@ TEST_F(FileTest, CopyMoveAndDirectories) {
   ASSERT_EQ(::chdir(root_.c_str()), 0);
   EXPECT_EQ(DosDeleteDir("C:\\SAVE"), NO_ERROR);
   EXPECT_EQ(DosDeleteDir("C:\\SAVE"), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FileTest, CStreamsOnDrivePaths) {
+  std::FILE* f = PlatFopen("C:\\LOG.TXT", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("line 1\n", f);
+  std::fclose(f);
+  f = PlatFopen("c:\\log.txt", "a");
+  ASSERT_NE(f, nullptr);
+  std::fputs("line 2\n", f);
+  std::fclose(f);
+  EXPECT_EQ(ReadText(Host("LOG.TXT")), "line 1\nline 2\n");
+
+  errno = 0;
+  EXPECT_EQ(PlatFopen("C:\\NONE.TXT", "r"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  FILESTATUS3 fs;
+  ASSERT_EQ(DosQueryPathInfo("C:\\LOG.TXT", &fs), NO_ERROR);
+  fs.attrFile = FILE_READONLY;
+  ASSERT_EQ(DosSetPathInfo("C:\\LOG.TXT", &fs, 0), NO_ERROR);
+  errno = 0;
+  EXPECT_EQ(PlatFopen("C:\\LOG.TXT", "w"), nullptr);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(ReadText(Host("LOG.TXT")), "line 1\nline 2\n");
+  EXPECT_EQ(PlatRemove("C:\\LOG.TXT"), -1);
+  EXPECT_EQ(errno, EACCES);
+  fs.attrFile = FILE_NORMAL;
+  ASSERT_EQ(DosSetPathInfo("C:\\LOG.TXT", &fs, 0), NO_ERROR);
+
+  HFILE hf;
+  ASSERT_EQ(Open("C:\\LOG.TXT", hf, OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE), NO_ERROR);
+  errno = 0;
+  EXPECT_EQ(PlatFopen("C:\\LOG.TXT", "a"), nullptr);
+  EXPECT_EQ(errno, EACCES);
+  f = PlatFopen("C:\\LOG.TXT", "r");
+  EXPECT_NE(f, nullptr);
+  if (f) std::fclose(f);
+  DosClose(hf);
+  EXPECT_EQ(PlatRemove("C:\\LOG.TXT"), 0);
+  EXPECT_EQ(PlatRemove("C:\\LOG.TXT"), -1);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 std::vector<std::string> FindAll(const char* spec, ULONG mask, APIRET* first = nullptr) {
