@@ -155,7 +155,8 @@ TEST(TambrilLog, WrittenWithoutConsoleOutputAndNullsShownAsNone) {
 TEST(TambrilLog, KeepsTheFirstReportOfTheRun) {
   std::string dir = fixture::MakeTempDir("tambril-log");
   tambriltest::Write(dir + "/in.ini", {{"App", {{"Key", fixture::Text("v")}}}});
-  auto result = tambriltest::Run(dir, WithFiles({"-LC:\\TAMBRIL.ERR", "-SMissing"}));
+  // The main program names the log relative to the tool's current directory.
+  auto result = tambriltest::Run(dir, WithFiles({"-LTAMBRIL.ERR", "-SMissing"}));
   EXPECT_EQ(result.exitCode, 16);
   EXPECT_EQ(result.lines, (Lines{"emsg16 - Selected app not found = Missing", "error - SysError = 1 Routine =4"}));
   // "Nothing to copy" was reported first; the run's exit code came later.
