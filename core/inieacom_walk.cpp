@@ -287,14 +287,14 @@ ULONG IniEAFindMatch(EAT* peat, BOOL check) {
 
   if (check) {
     const bool dir = IniEAEndsInSlash(matched);
-    const std::string spec = dir ? matched + "*.*" : matched;
+    const std::string pattern = dir ? matched + "*.*" : matched;
     ULONG mask = dir ? (MUST_HAVE_DIRECTORY | FILE_DIRECTORY) : FILE_READONLY;
     if (!dir && fEAFileHid) mask |= FILE_HIDDEN;
     if (!dir && fEAFileSys) mask |= FILE_SYSTEM;
     HDIR hdir = HDIR_CREATE;
     FILEFINDBUF3 found;
     ULONG count = 1;
-    APIRET rc = DosFindFirst(spec.c_str(), &hdir, mask, &found, &count);
+    APIRET rc = DosFindFirst(pattern.c_str(), &hdir, mask, &found, &count);
     if (rc == ERROR_PATH_NOT_FOUND || rc == ERROR_NO_MORE_FILES || rc == ERROR_FILE_NOT_FOUND) {
       aprDosErr = NO_ERROR;
       return 0;
