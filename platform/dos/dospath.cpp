@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -233,13 +234,14 @@ std::string RealPath(const std::string& p) {
 
 }  // namespace
 
-std::vector<PlatDriveEntry> PlatDriveMap() {
+namespace {
+
+// The map parsed from one OS2_DRIVES text.
+std::vector<PlatDriveEntry> ParseDriveMap(const std::string& spec) {
   std::vector<PlatDriveEntry> drives(26);
   for (int i = 0; i < 26; ++i) drives[static_cast<size_t>(i)].letter = static_cast<char>('A' + i);
   drives[25].root = "/";
   drives[25].kind = PlatDriveKind::HPFS;
-  const char* env = std::getenv("OS2_DRIVES");
-  std::string spec = env ? env : "";
   size_t pos = 0;
   while (pos < spec.size()) {
     size_t end = spec.find(';', pos);
@@ -277,6 +279,27 @@ std::vector<PlatDriveEntry> PlatDriveMap() {
     else if (!d.kindGiven) d.kind = KindFromHost(d.root);
   }
   return drives;
+}
+
+std::mutex g_mapLock;
+std::string g_mapSpec;
+std::vector<PlatDriveEntry> g_map;
+bool g_mapValid = false;
+
+}  // namespace
+
+// Every path call asks for the map; it is parsed again only when the
+// variable changed (a pair reset hands a new map to children, not to us).
+std::vector<PlatDriveEntry> PlatDriveMap() {
+  const char* env = std::getenv("OS2_DRIVES");
+  std::string spec = env ? env : "";
+  std::lock_guard<std::mutex> lock(g_mapLock);
+  if (!g_mapValid || spec != g_mapSpec) {
+    g_map = ParseDriveMap(spec);
+    g_mapSpec = spec;
+    g_mapValid = true;
+  }
+  return g_map;
 }
 
 bool PlatFindDrive(char c, PlatDriveEntry& entry) {

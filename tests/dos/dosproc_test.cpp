@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,14 @@ TEST_F(ProcTest, ProgramFoundByOs2Name) {
   RESULTCODES res;
   ASSERT_EQ(DosExecPgm(nullptr, EXEC_SYNC, {"C:\\DOS_CHILD.EXE", "exit", "5"}, &res, nullptr), NO_ERROR);
   EXPECT_EQ(res.codeResult, 5u);
+  // A bare OS/2 name is searched along the host PATH (after our own directory).
+  const char* oldPath = std::getenv("PATH");
+  std::string savedPath = oldPath ? oldPath : "";
+  ::setenv("PATH", ("/nonexistent:" + root_).c_str(), 1);
+  ASSERT_EQ(DosExecPgm(nullptr, EXEC_SYNC, {"DOS_CHILD.EXE", "exit", "6"}, &res, nullptr), NO_ERROR);
+  EXPECT_EQ(res.codeResult, 6u);
+  EXPECT_EQ(PlatFindProgram("Dos_Child.Exe"), copy);
+  ::setenv("PATH", savedPath.c_str(), 1);
   std::string found;
   ASSERT_EQ(DosSearchPath(SEARCH_PATH, "C:\\NOWHERE;C:\\", "DOS_CHILD.EXE", found), NO_ERROR);
   EXPECT_EQ(found, "C:\\dos_child");
