@@ -13,12 +13,22 @@ namespace {
 
 class QtPrintDevice : public PlatPrintDevice {
  public:
-  explicit QtPrintDevice(const QPrinterInfo& info) : printer_(info, QPrinter::HighResolution) {
+  explicit QtPrintDevice(const QPrinterInfo& info) : printer_(info, QPrinter::HighResolution) { Init(); }
+  explicit QtPrintDevice(const std::string& pdfPath) : printer_(QPrinter::HighResolution) {
+    printer_.setOutputFormat(QPrinter::PdfFormat);
+    printer_.setOutputFileName(QString::fromStdString(pdfPath));
+    Init();
+  }
+
+ private:
+  void Init() {
     // Fixed pitch keeps the columns of dumps and lists in line.
     font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font_.setStyleHint(QFont::TypeWriter);
     font_.setPointSize(10);
   }
+
+ public:
 
   bool Metrics(PlatPrintMetrics* metrics) override {
     QRect page = printer_.pageLayout().paintRectPixels(printer_.resolution());
@@ -39,11 +49,13 @@ class QtPrintDevice : public PlatPrintDevice {
     return true;
   }
 
+  // Characters stand on the grid of the fixed-pitch cell, so that the
+  // positions a job measures are where the text is drawn.
   bool CharPositions(const std::string& text, LONG x, std::vector<LONG>* xs) override {
-    QFontMetrics fm(font_, &printer_);
-    QString s = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+    LONG cx = 0, cy = 0;
+    if (!CharBox(&cx, &cy)) return false;
     xs->clear();
-    for (int i = 0; i <= s.size(); ++i) xs->push_back(x + fm.horizontalAdvance(s.left(i)));
+    for (size_t i = 0; i <= text.size(); ++i) xs->push_back(x + static_cast<LONG>(i) * cx);
     return true;
   }
 
@@ -65,9 +77,14 @@ class QtPrintDevice : public PlatPrintDevice {
 
   bool DrawText(LONG x, LONG y, const std::string& text) override {
     if (!painter_.isActive()) return false;
+    LONG cx = 0, cy = 0;
+    if (!CharBox(&cx, &cy)) return false;
     QRect page = printer_.pageLayout().paintRectPixels(printer_.resolution());
     // The page's origin is its bottom left; the painter's its top left.
-    painter_.drawText(QPoint(x, page.height() - y), QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+    int baseline = page.height() - y;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] != ' ')
+        painter_.drawText(QPoint(x + static_cast<int>(i) * cx, baseline), QString(QChar::fromLatin1(text[i])));
     return true;
   }
 
@@ -89,6 +106,21 @@ class QtPrintBackend : public PlatPrintBackend {
   }
 };
 
+class QtPdfBackend : public PlatPrintBackend {
+ public:
+  explicit QtPdfBackend(std::string path) : path_(std::move(path)) {}
+  std::unique_ptr<PlatPrintDevice> Open(const PlatPrintTarget&) override {
+    return std::make_unique<QtPrintDevice>(path_);
+  }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace
+
+std::shared_ptr<PlatPrintBackend> PlatQtPdfPrintBackend(const std::string& pdfPath) {
+  return std::make_shared<QtPdfBackend>(pdfPath);
+}
 
 std::shared_ptr<PlatPrintBackend> PlatQtPrintBackend() { return std::make_shared<QtPrintBackend>(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/spl/splbackend.h"
 
@@ -10,3 +11,6 @@
 // letter case), else the host's default printer; no job when the host has
 // no printer at all.
 std::shared_ptr<PlatPrintBackend> PlatQtPrintBackend();
+// Every job into the PDF file pdfPath instead (the same page and font as a
+// printer), to see a print without a printer.
+std::shared_ptr<PlatPrintBackend> PlatQtPdfPrintBackend(const std::string& pdfPath);

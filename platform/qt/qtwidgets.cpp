@@ -5,6 +5,7 @@
 #include "platform/qt/qtwidgets.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontDatabase>
@@ -27,6 +28,7 @@
 #include "platform/pm/pmwin.h"
 #include "platform/pm/windriver.h"
 #include "platform/pm/winctl.h"
+#include "platform/pm/winctl_toolbar.h"
 #include "platform/qt/qtinput.h"
 #include "platform/qt/qtmodel.h"
 
@@ -77,6 +79,73 @@ class FrameWidget : public PmWidget {
     p.setPen(QColor(128, 128, 128));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
+  // Closing from the host (its window menu, a shortcut) is the system
+  // menu's Close: the program decides.
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    WinPostMsg(hwnd_, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+  }
+  // The size border: a drag on an edge of a sizeable frame resizes it.
+  static constexpr int kGrip = 4;
+  bool Sizeable() const { return (StyleOf(hwnd_) & FS_SIZEBORDER) != 0; }
+  Qt::Edges EdgesAt(QPoint pt) const {
+    Qt::Edges edges;
+    if (!Sizeable()) return edges;
+    if (pt.x() < kGrip) edges |= Qt::LeftEdge;
+    if (pt.x() >= width() - kGrip) edges |= Qt::RightEdge;
+    if (pt.y() < kGrip) edges |= Qt::TopEdge;
+    if (pt.y() >= height() - kGrip) edges |= Qt::BottomEdge;
+    return edges;
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    edges_ = event->button() == Qt::LeftButton ? EdgesAt(event->position().toPoint()) : Qt::Edges();
+    if (edges_) {
+      start_ = event->globalPosition().toPoint();
+      startGeometry_ = geometry();
+      return;
+    }
+    PmWidget::mousePressEvent(event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (edges_) {
+      QPoint d = event->globalPosition().toPoint() - start_;
+      QRect g = startGeometry_;
+      if (edges_ & Qt::LeftEdge) g.setLeft(g.left() + d.x());
+      if (edges_ & Qt::RightEdge) g.setRight(g.right() + d.x());
+      if (edges_ & Qt::TopEdge) g.setTop(g.top() + d.y());
+      if (edges_ & Qt::BottomEdge) g.setBottom(g.bottom() + d.y());
+      if (g.width() >= 40 && g.height() >= 30) setGeometry(g);
+      return;
+    }
+    Qt::Edges e = EdgesAt(event->position().toPoint());
+    setCursor(e == (Qt::LeftEdge | Qt::TopEdge) || e == (Qt::RightEdge | Qt::BottomEdge) ? Qt::SizeFDiagCursor
+              : e == (Qt::RightEdge | Qt::TopEdge) || e == (Qt::LeftEdge | Qt::BottomEdge) ? Qt::SizeBDiagCursor
+              : (e & (Qt::LeftEdge | Qt::RightEdge))                                       ? Qt::SizeHorCursor
+              : (e & (Qt::TopEdge | Qt::BottomEdge))                                       ? Qt::SizeVerCursor
+                                                                                            : Qt::ArrowCursor);
+    PmWidget::mouseMoveEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (edges_) {
+      edges_ = Qt::Edges();
+      // The new rectangle goes to the frame's own thread; the model answers
+      // with where the frame now is.
+      PlatWindowInfo info;
+      PlatQueryWindowInfo(hwnd_, &info);
+      QRect g = geometry();
+      QRect old = startGeometry_;
+      LONG cx = g.width(), cy = g.height();
+      LONG x = info.x + (g.left() - old.left());
+      LONG y = info.y - (g.bottom() - old.bottom());
+      HWND frame = hwnd_;
+      QtModelRunOnOwner(frame, [frame, x, y, cx, cy] { WinSetWindowPos(frame, 0, x, y, cx, cy, SWP_MOVE | SWP_SIZE); });
+      return;
+    }
+    PmWidget::mouseReleaseEvent(event);
+  }
+  Qt::Edges edges_;
+  QPoint start_;
+  QRect startGeometry_;
 };
 
 // ---------------------------------------------------------------------------
@@ -699,6 +768,66 @@ class ComboWidget : public CellWidget {
   std::string text_;
 };
 
+// The toolbar: a row of buttons of the model's toolbar, in its button size.
+// A press is the model's; button 2 opens the toolbar's context menu there.
+class ToolbarWidget : public PmWidget {
+ public:
+  ToolbarWidget(HWND hwnd, QWidget* parent) : PmWidget(hwnd, parent) {
+    setFont(QtFontOf(hwnd, false));
+    Refresh("");
+  }
+  void Refresh(const std::string&) override {
+    buttons_ = PlatCtlToolbarButtons(hwnd_);
+    update();
+  }
+  std::vector<std::string> ShownTexts() const override {
+    std::vector<std::string> texts;
+    for (const PlatTbButton& b : buttons_) texts.push_back(b.label);
+    return texts;
+  }
+
+ protected:
+  int IndexAt(QPoint pt) const {
+    int index = pt.x() / UCM_BUTTON_CX;
+    return pt.y() < UCM_BUTTON_CY && index < static_cast<int>(buttons_.size()) ? index : -1;
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), PlatQtPaleGray());
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+      QStyleOptionButton opt;
+      opt.initFrom(this);
+      opt.rect = QRect(static_cast<int>(i) * UCM_BUTTON_CX, 0, UCM_BUTTON_CX, UCM_BUTTON_CY);
+      opt.text = FromModel(buttons_[i].label);
+      if (!buttons_[i].enabled) opt.state &= ~QStyle::State_Enabled;
+      if (static_cast<int>(i) == pressed_) opt.state |= QStyle::State_Sunken;
+      style()->drawControl(QStyle::CE_PushButton, &opt, &p, this);
+    }
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    int index = IndexAt(event->position().toPoint());
+    if (event->button() == Qt::RightButton) {
+      PlatCtlToolbarContextMenu(hwnd_, index);
+      return;
+    }
+    if (event->button() == Qt::LeftButton && index >= 0) {
+      pressed_ = index;
+      update();
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    int index = IndexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && pressed_ >= 0) {
+      if (index == pressed_ && buttons_[static_cast<size_t>(index)].enabled)
+        PlatCtlToolbarPress(hwnd_, buttons_[static_cast<size_t>(index)].id);
+      pressed_ = -1;
+      update();
+    }
+  }
+  std::vector<PlatTbButton> buttons_;
+  int pressed_ = -1;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -839,6 +968,7 @@ PmWidget* QtCreateWidget(const PlatWindowInfo& info, QWidget* parent) {
   if (c == "#37") return new ContainerWidget(info.hwnd, parent);
   if (c == "#2") return new ComboWidget(info.hwnd, parent, false);
   if (c == "#32") return new ComboWidget(info.hwnd, parent, true);
+  if (c == "PlatToolbar") return new ToolbarWidget(info.hwnd, parent);
   return new PmWidget(info.hwnd, parent);
 }
 

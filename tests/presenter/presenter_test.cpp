@@ -27,6 +27,8 @@
 #include "platform/qt/plpresent.h"
 #include "platform/qt/qtinput.h"
 #include "platform/qt/qtpresent.h"
+#include "platform/qt/qtprint.h"
+#include "platform/spl/spl.h"
 
 namespace {
 
@@ -411,6 +413,59 @@ TEST(PresenterRender, DialogTemplateRendersToPng) {
   EXPECT_LE(image.height(), 320);
   EXPECT_FALSE(PlatPresenterRenderDialog(kModule, 3999, png));
   std::remove(png.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Printing through Qt runs on the printing thread itself: a job of two pages
+// written by a worker lands in a PDF with the printer's page and font.
+TEST(PresenterPrint, WorkerThreadPrintsThroughQt) {
+  std::string pdf = ::testing::TempDir() + "/presenter_print_" + std::to_string(getpid()) + ".pdf";
+  std::shared_ptr<PlatPrintBackend> previous = PlatSplQueryBackend();
+  PlatSplSetBackend(PlatQtPdfPrintBackend(pdf));
+  SIZEL page;
+  LONG caps[2] = {};
+  bool drawn = false;
+  std::thread worker([&] {
+    DEVOPENSTRUC dop;
+    dop.pszLogAddress = "LPT1Q";
+    dop.pszDriverName = "IBMNULL";
+    dop.pszDataType = "PM_Q_STD";
+    HDC hdc = DevOpenDC(1, OD_QUEUED, "*", 4, &dop, 0);
+    if (hdc == 0) return;
+    SIZEL none;
+    HPS hps = GpiCreatePS(1, hdc, &none, PU_PELS | GPIA_ASSOC);
+    GpiQueryPS(hps, &page);
+    DevQueryCaps(hdc, CAPS_CHAR_WIDTH, 2, caps);
+    DevEscape(hdc, DEVESC_STARTDOC, 0, nullptr, nullptr, nullptr);
+    POINTL at{0, page.cy - caps[1]};
+    drawn = GpiCharStringAt(hps, &at, 10, "First page") == GPI_OK;
+    POINTL pos[6];
+    drawn = drawn && GpiQueryCharStringPosAt(hps, &at, 0, 5, "abcde", nullptr, pos);
+    // Fixed pitch: every character advances by the same width.
+    drawn = drawn && pos[5].x - pos[0].x == 5 * (pos[1].x - pos[0].x);
+    DevEscape(hdc, DEVESC_NEWFRAME, 0, nullptr, nullptr, nullptr);
+    drawn = drawn && GpiCharStringAt(hps, &at, 11, "Second page") == GPI_OK;
+    DevEscape(hdc, DEVESC_ENDDOC, 0, nullptr, nullptr, nullptr);
+    GpiDestroyPS(hps);
+    DevCloseDC(hdc);
+  });
+  worker.join();
+  PlatSplSetBackend(previous);
+  EXPECT_TRUE(drawn);
+  EXPECT_GT(caps[0], 0);
+  EXPECT_GT(caps[1], 0);
+  EXPECT_GT(page.cx, 40 * caps[0]);
+  EXPECT_GT(page.cy, 40 * caps[1]);
+  FILE* f = std::fopen(pdf.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char head[5] = {};
+  EXPECT_EQ(std::fread(head, 1, 4, f), 4u);
+  std::fclose(f);
+  EXPECT_STREQ(head, "%PDF");
+  std::remove(pdf.c_str());
 }
 
 }  // namespace
