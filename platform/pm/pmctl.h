@@ -50,6 +50,15 @@ struct WNDPARAMS {
   PVOID pCtlData = nullptr;
 };
 
+// Button messages the generic button understands (a controls module may
+// take the class over).
+constexpr ULONG BM_CLICK = 0x0120;
+constexpr ULONG BM_QUERYHILITE = 0x0122;
+constexpr ULONG BM_SETHILITE = 0x0123;
+constexpr ULONG BM_QUERYCHECK = 0x0124;
+constexpr ULONG BM_SETCHECK = 0x0125;
+constexpr ULONG BM_SETDEFAULT = 0x0126;
+
 // Button notification codes (WM_CONTROL high half).
 constexpr USHORT BN_CLICKED = 1;
 constexpr USHORT BN_DBLCLICKED = 2;

@@ -74,6 +74,30 @@ LONG WinQueryClassName(HWND hwnd, LONG cchMax, PSZ pch);
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// WM_CREATE: mp1 = the control data, mp2 = this record.
+struct CREATESTRUCT {
+  PVOID pPresParams = nullptr;
+  PVOID pCtlData = nullptr;
+  ULONG id = 0;
+  HWND hwndInsertBehind = 0;
+  HWND hwndOwner = 0;
+  LONG cy = 0;
+  LONG cx = 0;
+  LONG y = 0;
+  LONG x = 0;
+  ULONG flStyle = 0;
+  PCSZ pszText = nullptr;
+  PCSZ pszClass = nullptr;
+  HWND hwndParent = 0;
+};
+// Control data of a WC_FRAME window created with WinCreateWindow.
+struct FRAMECDATA {
+  USHORT cb = sizeof(FRAMECDATA);
+  ULONG flCreateFlags = 0;
+  HMODULE hmodResources = 0;
+  ULONG idResources = 0;
+};
+
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p);
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index);
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul);
@@ -109,6 +133,10 @@ BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable);
 BOOL WinIsWindowShowing(HWND hwnd);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
 BOOL WinUpdateWindow(HWND hwnd);
+// Painting: the model draws nothing itself; a paint validates the window.
+HPS WinBeginPaint(HWND hwnd, HPS hps, RECTL* prclPaint);
+BOOL WinEndPaint(HPS hps);
+BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor);
 BOOL WinSetFocus(HWND hwndDesktop, HWND hwndFocus);
 HWND WinQueryFocus(HWND hwndDesktop);
 BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd);
@@ -263,6 +291,8 @@ struct DRAGTRANSFER {
   USHORT usOperation = 0;
   USHORT fsReply = 0;
 };
+// A DRAGINFO with cditem DRAGITEMs after it, as one block.
+DRAGINFO* DrgAllocDraginfo(ULONG cditem);
 BOOL DrgAccessDraginfo(DRAGINFO* pdinfo);
 BOOL DrgFreeDraginfo(DRAGINFO* pdinfo);
 ULONG DrgQueryDragitemCount(DRAGINFO* pdinfo);
