@@ -88,7 +88,8 @@ APIRET DosQueryFileInfo(HFILE hf, FILESTATUS3* pfs);
 
 // The full drive-form name of a path (made absolute against the current
 // directory, "." and ".." folded, never above the drive's root); the
-// file need not exist. 15 / 21 for the drive, 206 over CCHMAXPATH.
+// file need not exist. 15 / 21 for the drive. No length limit is laid on
+// the result (names are never cut on their way to a call).
 APIRET DosQueryPathFullName(PCSZ pszPath, std::string& fullName);
 
 // DosCopy options.
