@@ -1,13 +1,30 @@
 // Mapping of OS/2 paths to host paths through the drive map.
+//
+// OS2_DRIVES ("C=/mnt/os2;D=/srv/data,LAN;A=,removable") maps letters to
+// host directories, with an optional kind (FAT, HPFS, JFS, CDFS, LAN,
+// removable; otherwise taken from the host file system). Z: is the host
+// root unless set otherwise; an unmapped letter, or one without media,
+// answers 21 (not ready), a character that is no letter 15.
+//
+// Forms accepted: "C:\DIR\NAME" (either slash), "C:NAME" (below the
+// current directory when it is on C:), "\DIR" (rooted on the current
+// drive), "NAME" (relative), and "/host/path" (a forward slash first: a
+// host path as the host hands it over). UNC names ("\\SERVER\SHARE")
+// answer 21: no redirector is reachable from here.
+//
+// Each component is found without regard to case (exact spelling first);
+// bytes that are not UTF-8 are read as code page 850. "." and ".." fold
+// before the lookup and ".." stops at the drive's root. A symbolic link
+// is followed only while its target stays inside the drive's directory.
 #pragma once
 
 #include <string>
 
 #include "platform/os2def.h"
 
-// Resolves an OS/2 path (drive letter or a path relative to the current
-// directory; "\" or "/") to a host path. Returns NO_ERROR, or 3 / 15 / 21
-// when the drive or directory cannot be reached.
+// Resolves an OS/2 path to a host path. The last component need not
+// exist (it keeps its spelling). Returns NO_ERROR, 3 when a directory on
+// the way is missing, 15 / 21 for the drive, 123 for a bad character.
 APIRET PlatResolvePath(PCSZ pszPath, std::string& hostPath);
 
 // The drive form of a host path ("Z:\home\u\OS2.INI" or the mapped letter
