@@ -39,17 +39,29 @@ std::string TempName(const char* tag) {
 std::vector<char> appName(INI_FILE_NAME_MAX), keyName(INI_FILE_NAME_MAX);
 std::vector<BYTE> value(INI_FILE_VALUE_MAX);
 
-// Walks the file; returns the result that ended it.
-LONG Walk(HFILE hf) {
+void Mix(uint64_t& hash, const void* data, size_t len) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < len; ++i) hash = (hash ^ p[i]) * 0x100000001B3ull;
+  hash = (hash ^ 0xFF) * 0x100000001B3ull;
+}
+
+// Walks the file; returns the result that ended it. *pHash sums up every
+// name and value in walk order.
+LONG Walk(HFILE hf, uint64_t* pHash) {
   IniAppRecord app{};
+  *pHash = 0xCBF29CE484222325ull;
   for (;;) {
     LONG rc = IniFileGetApp(hf, &app, appName.data());
     if (rc != 0) return rc;
     if (std::strlen(appName.data()) >= INI_FILE_NAME_MAX) std::abort();
+    Mix(*pHash, appName.data(), std::strlen(appName.data()));
     IniKeyRecord key{};
     key.ulNextKey = app.ulFirstKey;
-    while ((rc = IniFileGetKey(hf, &key, keyName.data(), value.data())) == 0)
+    while ((rc = IniFileGetKey(hf, &key, keyName.data(), value.data())) == 0) {
       if (std::strlen(keyName.data()) >= INI_FILE_NAME_MAX) std::abort();
+      Mix(*pHash, keyName.data(), std::strlen(keyName.data()));
+      Mix(*pHash, value.data(), key.usValueLen2);
+    }
     if (rc != INI_FILE_END) return rc;
   }
 }
@@ -104,16 +116,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (type == INI_FILE_LAYOUT1) {
-    Walk(hin);
+    uint64_t inputHash = 0;
+    LONG walked = Walk(hin, &inputHash);
     HFILE hout = 0;
     if (IniFileOpenOutput(out.c_str(), &hout) == 0) {
       LONG rc = Pack(hin, hout);
       DosClose(hout);
-      // A copy that went through is a sound file.
+      // A copy that went through is a sound file holding what the input holds.
       if (rc == 0) {
+        if (walked != INI_FILE_END) std::abort();
         HFILE hcopy = 0;
         ULONG copyType = 0;
-        if (IniFileOpenInput(out.c_str(), &hcopy, &copyType) != 0 || Walk(hcopy) != INI_FILE_END) std::abort();
+        uint64_t copyHash = 0;
+        if (IniFileOpenInput(out.c_str(), &hcopy, &copyType) != 0 || Walk(hcopy, &copyHash) != INI_FILE_END ||
+            copyHash != inputHash)
+          std::abort();
         DosClose(hcopy);
       }
     }
