@@ -8,4 +8,18 @@
 #define VELTRANE_SAFE_MODE 0
 #endif
 
-int main(int argc, char** argv) { std::exit(IniMain(argc, argv, VELTRANE_SAFE_MODE)); }
+#if VELTRANE_PRESENTER
+#include "platform/qt/plpresent.h"
+#endif
+
+int main(int argc, char** argv) {
+#if VELTRANE_PRESENTER
+  // Without a display the program runs on, unseen.
+  PlatPresenterStart(argc, argv);
+#endif
+  int code = IniMain(argc, argv, VELTRANE_SAFE_MODE);
+#if VELTRANE_PRESENTER
+  PlatPresenterStop();
+#endif
+  std::exit(code);
+}

@@ -1,0 +1,69 @@
+// Both built programs start under the Qt presenter (offscreen) and show
+// their main window, which the presenter's render switch pictures before
+// the process ends by itself.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/profilebuilder.h"
+
+namespace {
+
+// Runs program with the environment given, ending it after the time limit.
+// Returns its exit code, or -1 when it had to be ended.
+int RunProgram(const std::string& program, const std::vector<std::string>& env, int limitSeconds) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> envp;
+    std::vector<std::string> copy = env;
+    for (auto& entry : copy) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ProgramTest, BothProgramsShowTheirMainWindowUnderThePresenter) {
+  for (const char* name : {"veltrane", "velsafe"}) {
+    std::string program = std::string(VELTRANE_BIN_DIR) + "/" + name;
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    std::string dir = fixture::MakeTempDir("program");
+    // No start-up logo, so that the first frame shown is the main window.
+    fixture::Bytes user =
+        fixture::BuildProfile({{"PM_ControlPanel", {{"LogoDisplayTime", fixture::Text("0")}}}});
+    std::ofstream(dir + "/OS2.INI", std::ios::binary)
+        .write(reinterpret_cast<const char*>(user.data()), static_cast<std::streamsize>(user.size()));
+    std::string picture = dir + "/main.png";
+    std::vector<std::string> env = {
+        "USER_INI=" + dir + "/OS2.INI",  "SYSTEM_INI=" + dir + "/OS2SYS.INI", "HOME=" + dir,
+        "XDG_DATA_HOME=" + dir,          "XDG_RUNTIME_DIR=" + dir,           "QT_QPA_PLATFORM=offscreen",
+        "VELTRANE_RENDER=main",          "VELTRANE_RENDER_OUT=" + picture,
+    };
+    if (const char* asan = getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
+    EXPECT_EQ(RunProgram(program, env, 60), 0) << name;
+    ASSERT_TRUE(std::filesystem::exists(picture)) << name;
+    EXPECT_GT(std::filesystem::file_size(picture), 0u) << name;
+  }
+}
+
+}  // namespace
