@@ -361,7 +361,7 @@ ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyNam
     for (const KeyEntry& key : app.keys)
       if (!key.dead) index.liveBytes -= KeyBytes(key);
     app.dead = true;
-    index.appMap.erase(std::string(appName));
+    IniImageForgetApp(file.image, index, appName);
     --index.liveApps;
     return NO_ERROR;
   }
@@ -379,7 +379,7 @@ ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyNam
     KeyEntry& key = app.keys[static_cast<size_t>(ki)];
     index.liveBytes -= KeyBytes(key);
     key.dead = true;
-    if (app.keyMapBuilt) app.keyMap.erase(std::string(keyName));
+    IniImageForgetKey(file.image, app, keyName);
     --app.liveKeys;
     return NO_ERROR;
   }

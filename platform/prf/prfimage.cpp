@@ -141,7 +141,8 @@ ParseResult IniImageParse(const uint8_t* data, size_t size, Index& index) {
     if (shift != 0) index.irregular = true;
     index.liveBytes += APP_RECORD_SIZE + app.nameLen + 1;
     std::string name(reinterpret_cast<const char*>(data + app.nameOff), app.nameLen);
-    index.appMap.emplace(std::move(name), static_cast<uint32_t>(index.apps.size()));
+    if (!index.appMap.emplace(std::move(name), static_cast<uint32_t>(index.apps.size())).second)
+      index.duplicateApps = true;
     index.apps.push_back(std::move(app));
     next = Get32(rec + APP_NEXT);
   }
@@ -233,8 +234,10 @@ long IniImageFindKey(const Bytes& image, AppEntry& app, std::string_view name) {
     app.keyMap.reserve(app.keys.size());
     for (size_t i = 0; i < app.keys.size(); ++i) {
       const KeyEntry& key = app.keys[i];
-      if (!key.dead)
-        app.keyMap.emplace(std::string(IniImageName(image, key.nameOff, key.nameLen)), static_cast<uint32_t>(i));
+      if (!key.dead &&
+          !app.keyMap.emplace(std::string(IniImageName(image, key.nameOff, key.nameLen)), static_cast<uint32_t>(i))
+               .second)
+        app.duplicateKeys = true;
     }
     app.keyMapBuilt = true;
   }
@@ -242,6 +245,31 @@ long IniImageFindKey(const Bytes& image, AppEntry& app, std::string_view name) {
   if (it == app.keyMap.end()) return -1;
   app.hint = it->second;
   return it->second;
+}
+
+void IniImageForgetApp(const Bytes& image, Index& index, std::string_view name) {
+  index.appMap.erase(std::string(name));
+  if (!index.duplicateApps) return;
+  for (size_t i = 0; i < index.apps.size(); ++i) {
+    const AppEntry& app = index.apps[i];
+    if (!app.dead && IniImageName(image, app.nameOff, app.nameLen) == name) {
+      index.appMap.emplace(std::string(name), static_cast<uint32_t>(i));
+      return;
+    }
+  }
+}
+
+void IniImageForgetKey(const Bytes& image, AppEntry& app, std::string_view name) {
+  if (!app.keyMapBuilt) return;
+  app.keyMap.erase(std::string(name));
+  if (!app.duplicateKeys) return;
+  for (size_t i = 0; i < app.keys.size(); ++i) {
+    const KeyEntry& key = app.keys[i];
+    if (!key.dead && IniImageName(image, key.nameOff, key.nameLen) == name) {
+      app.keyMap.emplace(std::string(name), static_cast<uint32_t>(i));
+      return;
+    }
+  }
 }
 
 Bytes IniImageHeader(uint32_t signature, uint32_t firstApp, uint32_t fileSize) {

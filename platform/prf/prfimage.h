@@ -59,12 +59,14 @@ struct AppEntry {
   std::unordered_map<std::string, uint32_t> keyMap;
   bool keyMapBuilt = false;
   uint32_t hint = 0;  // the key found last: lists are read in stored order
+  bool duplicateKeys = false;  // the map holds only the first of equal names
 };
 
 struct Index {
   std::vector<AppEntry> apps;  // in stored (chain) order
   std::unordered_map<std::string, uint32_t> appMap;
   uint32_t appHint = 0;
+  bool duplicateApps = false;  // the map holds only the first of equal names
   uint32_t liveApps = 0;
   uint64_t liveBytes = 0;  // size the live content takes when packed, header included
   // The image holds 20-byte skip blocks, overlapping items, records inside
@@ -90,6 +92,11 @@ std::string_view IniImageName(const Bytes& image, uint32_t off, uint32_t len);
 // Finds an application or a key; -1 when there is none.
 long IniImageFindApp(const Bytes& image, Index& index, std::string_view name);
 long IniImageFindKey(const Bytes& image, AppEntry& app, std::string_view name);
+
+// After an entry is deleted: a later live entry of the same name (files
+// written elsewhere may hold such) takes its place in the map.
+void IniImageForgetApp(const Bytes& image, Index& index, std::string_view name);
+void IniImageForgetKey(const Bytes& image, AppEntry& app, std::string_view name);
 
 // Builds the packed image of the live content: header, then per
 // application its record, its name and its keys, each with name and value.

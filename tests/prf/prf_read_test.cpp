@@ -224,3 +224,23 @@ TEST_F(PrfTest, WasteIsPackedPastTheThreshold) {
   EXPECT_EQ(Walked(path)[0].keys.size(), 50u);
   EXPECT_EQ(std::filesystem::file_size(path), fixture::ReadFileBytes(path).size());
 }
+
+TEST_F(PrfTest, EqualNamesFromElsewhereComeToLightOneAfterTheOther) {
+  std::vector<fixture::KeySpec> keys;
+  for (int i = 0; i < 20; ++i) keys.push_back({"K" + std::to_string(i), Text("first")});
+  keys.push_back({"K3", Text("second")});
+  HINI h = OpenBytes("dup.ini", BuildProfile({{"App", keys}, {"Twin", {{"k", Text("1")}}}, {"Twin", {{"k", Text("2")}}}}));
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(Value(h, "App", "K3"), std::string("first\0", 6));
+  ASSERT_TRUE(PrfWriteProfileData(h, "App", "K3", nullptr, 0));
+  EXPECT_EQ(Value(h, "App", "K3"), std::string("second\0", 7));
+  EXPECT_EQ(Value(h, "Twin", "k"), std::string("1\0", 2));
+  ASSERT_TRUE(PrfWriteProfileData(h, "Twin", nullptr, nullptr, 0));
+  EXPECT_EQ(Value(h, "Twin", "k"), std::string("2\0", 2));
+  ASSERT_TRUE(PrfWriteProfileString(h, "Twin", "k", "3"));
+  Close(h);
+  std::vector<walk::App> apps = Walked(Path("dup.ini"));
+  ASSERT_EQ(apps.size(), 2u);
+  EXPECT_EQ(apps[1].keys[0].value, Text("3"));
+  EXPECT_EQ(apps[0].keys.size(), 20u);
+}
