@@ -356,11 +356,30 @@ int EnsureSidecar(const std::string& host, const std::string& ns, std::string& i
   sc.dev = st.st_dev;
   sc.ino = st.st_ino;
   for (int attempt = 0; attempt < 64; ++attempt) {
-    if (::setxattr(host.c_str(), PLAT_XATTR_SIDECAR, fresh.data(), fresh.size(), 0) == 0) {
+    // Made only where none exists, so two writers never leave the file
+    // pointing at a store that lacks the other's values.
+    if (::setxattr(host.c_str(), PLAT_XATTR_SIDECAR, fresh.data(), fresh.size(), XATTR_CREATE) == 0) {
       int err = WriteSidecar(fresh, sc, true);
       if (err) return err;
       id = fresh;
       return 0;
+    }
+    if (errno == EEXIST) {
+      // Another writer made the store meanwhile; what this call moved so
+      // far goes there.
+      id = SidecarId(host);
+      if (id.empty()) return EIO;
+      SidecarLock lock(id);
+      Sidecar theirs;
+      if (!ReadSidecar(id, theirs)) {
+        theirs = Sidecar();
+        theirs.dev = st.st_dev;
+        theirs.ino = st.st_ino;
+      }
+      for (const FEA& moved : sc.eas) theirs.eas.push_back(moved);
+      int err = WriteSidecar(id, theirs, true);
+      if (err == 0) ::unlink((SidecarRoot() + "/" + fresh + ".ea").c_str());
+      return err;
     }
     if (!IsRefusedForSize(errno)) return errno;
     // Make room: the largest EA value moves into the store first (the store
@@ -467,6 +486,13 @@ APIRET PutInSidecar(const std::string& host, const std::string& ns, const struct
   std::string xname = ns + fea.szName;
   ::removexattr(host.c_str(), xname.c_str());
   StoreFlag(host, fea.szName, 0);
+  if (writeThrough) {
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
   return NO_ERROR;
 }
 
