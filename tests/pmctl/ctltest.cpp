@@ -2,6 +2,7 @@
 
 std::vector<CtlNotice> gCtlNotices;
 std::vector<QMSG> gCtlCommands;
+std::vector<USHORT> gCtlChars;
 MRESULT (*gCtlOnControl)(HWND hwnd, MPARAM mp1, MPARAM mp2) = nullptr;
 
 namespace {
@@ -11,6 +12,10 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     MRESULT r = gCtlOnControl ? gCtlOnControl(hwnd, mp1, mp2) : nullptr;
     gCtlNotices.push_back(CtlNotice{SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2});
     return r;
+  }
+  if (msg == WM_CHAR) {
+    gCtlChars.push_back(SHORT2FROMMP(mp2));
+    return MRFROMLONG(TRUE);
   }
   if (msg == WM_COMMAND || msg == WM_HELP) {
     QMSG q;

@@ -22,6 +22,7 @@ struct CtlNotice {
 // What the owner window saw, in order (test thread only).
 extern std::vector<CtlNotice> gCtlNotices;
 extern std::vector<QMSG> gCtlCommands;  // WM_COMMAND and WM_HELP the owner got
+extern std::vector<USHORT> gCtlChars;   // virtual keys of WM_CHAR the owner got
 // Called for each WM_CONTROL before it is recorded (may be empty); its
 // answer is the owner's answer.
 extern MRESULT (*gCtlOnControl)(HWND hwnd, MPARAM mp1, MPARAM mp2);
