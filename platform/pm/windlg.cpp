@@ -175,6 +175,12 @@ ULONG RunModal(HWND hwnd) {
 MRESULT MsgBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_COMMAND:
+      // The Help button asks for help; the box stays.
+      if (SHORT1FROMMP(mp1) == MBID_HELP) {
+        HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+        if (owner != 0) WinSendMsg(owner, WM_HELP, mp1, mp2);
+        return nullptr;
+      }
       WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
       return nullptr;
     case WM_CHAR: {

@@ -652,3 +652,27 @@ void PlatDriverSetHelpCreateResult(ULONG rc) {
 }
 
 BOOL PlatDriverDismissHelp(HWND hwndHelp) { return WinPostMsg(hwndHelp, HM_DISMISS_WINDOW, nullptr, nullptr); }
+
+MRESULT PlatDriverHelpNotify(HWND hwndHelp, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  HWND target = 0;
+  {
+    std::lock_guard<std::mutex> g(M().mutex);
+    Window* h = Find(hwndHelp);
+    if (h == nullptr || h->kind != Kind::Help) return nullptr;
+    target = h->helpActive;
+    if (target == 0 || Find(target) == nullptr) {
+      target = 0;
+      for (HWND w : M().order) {
+        Window* o = Find(w);
+        if (o != nullptr && o->helpInstance == hwndHelp) {
+          target = w;
+          break;
+        }
+      }
+    }
+  }
+  if (target == 0) return nullptr;
+  MRESULT r = WinSendMsg(target, msg, mp1, mp2);
+  if (msg == HM_HELPSUBITEM_NOT_FOUND && r == nullptr) HelpRecord(hwndHelp, HM_EXT_HELP, 0, target);
+  return r;
+}

@@ -148,5 +148,12 @@ struct PlatHelpRecord {
 std::vector<PlatHelpRecord> PlatDriverHelpCalls();
 // The return code the next WinCreateHelpInstance calls give (0: success).
 void PlatDriverSetHelpCreateResult(ULONG rc);
+// The help manager tells the program something (HM_ERROR,
+// HM_HELPSUBITEM_NOT_FOUND, HM_EXT_HELP_UNDEFINED, HM_QUERY_KEYS_HELP ...):
+// msg goes to the instance's active window (else the window it is
+// associated with) on that window's thread; returns the answer. A FALSE
+// answer to HM_HELPSUBITEM_NOT_FOUND makes the help show the extended help
+// (recorded as HM_EXT_HELP).
+MRESULT PlatDriverHelpNotify(HWND hwndHelp, ULONG msg, MPARAM mp1, MPARAM mp2);
 // The user closes the help window: HM_DISMISS_WINDOW goes to the help window.
 BOOL PlatDriverDismissHelp(HWND hwndHelp);

@@ -1149,7 +1149,9 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
     NotifyChangedLocked();
   }
   if (changed) {
-    WinSendMsg(hwnd, WM_ENABLE, MPFROMLONG(fEnable ? TRUE : FALSE), nullptr);
+    // A modal box on a worker disables an owner of the window thread: that
+    // thread hears of it through its queue, so the worker never blocks on it.
+    DeliverSoon(hwnd, WM_ENABLE, MPFROMLONG(fEnable ? TRUE : FALSE), nullptr);
     Notify(PMChange::Enabled, hwnd, fEnable ? 1 : 0);
   }
   return TRUE;

@@ -1,0 +1,126 @@
+// Window life and input: owned windows, the wait pointer over controls,
+// real-time timers, WM_QUIT inside a modal loop, help notifications and a
+// worker's box owned by a window of the window thread.
+#include <mutex>
+
+#include "tests/pm/pmtest.h"
+
+namespace {
+
+std::atomic<bool> gWaitPointer{false};
+
+MRESULT PointerOwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_CONTROLPOINTER:
+      // While busy every control shows the wait pointer.
+      if (gWaitPointer) return reinterpret_cast<MRESULT>(WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE));
+      break;
+    case HM_HELPSUBITEM_NOT_FOUND:
+      return MRFROMLONG(SHORT2FROMMP(mp2) == 0x8008 ? FALSE : TRUE);
+    case HM_ERROR:
+      return MRFROMLONG(SHORT1FROMMP(mp1) == 0x100B ? TRUE : FALSE);
+    default:
+      break;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+using WindowTest = PmTest;
+
+TEST_F(WindowTest, ControlsAskTheirOwnerForThePointer) {
+  WinRegisterClass(0, "PmTestPointerOwner", PointerOwnerProc, 0, 0);
+  HWND owner = WinCreateWindow(HWND_DESKTOP, "PmTestPointerOwner", "", WS_VISIBLE, 0, 0, 300, 200, 0, HWND_TOP, 5,
+                               nullptr, nullptr);
+  HWND list = WinCreateWindow(owner, WC_LISTBOX, "", WS_VISIBLE, 0, 0, 100, 100, owner, HWND_TOP, 10, nullptr,
+                              nullptr);
+  ASSERT_NE(list, 0u);
+  gWaitPointer = true;
+  PlatDriverMouseMove(list, 5, 5);
+  PlatDriverPump();
+  EXPECT_EQ(PlatDriverPointer(), SPTR_WAIT);
+  gWaitPointer = false;
+  PlatDriverMouseMove(list, 6, 5);
+  PlatDriverPump();
+  EXPECT_EQ(PlatDriverPointer(), SPTR_ARROW);
+}
+
+TEST_F(WindowTest, DestroyingAFrameDestroysTheWindowsItOwns) {
+  ULONG flags = FCF_TITLEBAR | FCF_SYSMENU;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, nullptr, "Main", 0, 0, 0, nullptr);
+  HWND progress = WinLoadDlg(HWND_DESKTOP, frame, WinDefDlgProc, kSampleModule, kNoCancelDialog, nullptr);
+  ASSERT_NE(progress, 0u);
+  ASSERT_TRUE(WinDestroyWindow(frame));
+  EXPECT_FALSE(WinIsWindow(hab, progress));
+}
+
+MRESULT TickProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_TIMER) {
+    WinStopTimer(0, hwnd, SHORT1FROMMP(mp1));
+    WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+    return nullptr;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(WindowTest, RealClockTimerEndsAWaitingLoop) {
+  PlatDriverOptions options;
+  options.virtualClock = false;
+  options.modalLimitMs = 5000;
+  PlatDriverStart(options);
+  WinRegisterClass(0, "PmTestTick", TickProc, 0, 0);
+  HWND w = WinCreateWindow(HWND_OBJECT, "PmTestTick", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0, nullptr, nullptr);
+  ULONG start = WinGetCurrentTime(hab);
+  ASSERT_EQ(WinStartTimer(hab, w, 2, 30), 2u);
+  QMSG q;
+  while (WinGetMsg(hab, &q, 0, 0, 0)) WinDispatchMsg(hab, &q);
+  EXPECT_GE(WinGetCurrentTime(hab) - start, 25u);
+}
+
+TEST_F(WindowTest, QuitInsideAModalLoopEndsItAndStaysForTheOuterLoop) {
+  HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, kSampleModule, kSampleDialog, nullptr);
+  ASSERT_NE(dlg, 0u);
+  WinPostMsg(dlg, WM_QUIT, nullptr, nullptr);
+  EXPECT_EQ(WinProcessDlg(dlg), DID_CANCEL);
+  QMSG q;
+  EXPECT_FALSE(WinGetMsg(hab, &q, 0, 0, 0));
+  EXPECT_EQ(q.msg, WM_QUIT);
+  WinDestroyWindow(dlg);
+}
+
+TEST_F(WindowTest, HelpNotificationsReachTheActiveWindow) {
+  WinRegisterClass(0, "PmTestPointerOwner", PointerOwnerProc, 0, 0);
+  HWND app = WinCreateWindow(HWND_OBJECT, "PmTestPointerOwner", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0, nullptr, nullptr);
+  HELPINIT hi;
+  hi.pszHelpLibraryName = "VELTRANE.HLP";
+  hi.idHelpTable = 4000;
+  HWND help = WinCreateHelpInstance(hab, &hi);
+  ASSERT_NE(help, 0u);
+  WinAssociateHelpInstance(help, app);
+  EXPECT_EQ(PlatDriverHelpNotify(help, HM_ERROR, MPFROMSHORT(0x100B), nullptr), MRFROMLONG(TRUE));
+  EXPECT_EQ(PlatDriverHelpNotify(help, HM_HELPSUBITEM_NOT_FOUND, MPFROMSHORT(1), MPFROM2SHORT(1714, 1)),
+            MRFROMLONG(TRUE));
+  EXPECT_TRUE(PlatDriverHelpCalls().empty());
+  EXPECT_EQ(PlatDriverHelpNotify(help, HM_HELPSUBITEM_NOT_FOUND, MPFROMSHORT(1), MPFROM2SHORT(1714, 0x8008)),
+            nullptr);
+  ASSERT_EQ(PlatDriverHelpCalls().size(), 1u);
+  EXPECT_EQ(PlatDriverHelpCalls()[0].msg, HM_EXT_HELP);
+  WinDestroyHelpInstance(help);
+}
+
+TEST_F(WindowTest, WorkerBoxOwnedByAWindowOfTheWindowThreadDoesNotWaitForIt) {
+  ULONG flags = FCF_TITLEBAR;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, nullptr, "Main", 0, 0, 0, nullptr);
+  std::atomic<ULONG> answer{0};
+  PmThread worker([&] { answer = WinMessageBox(HWND_DESKTOP, frame, "Worker asks", "Veltrane", 0, MB_YESNO); });
+  // The window thread does not take its messages until the box is answered.
+  PlatMsgBoxRecord r = PlatDriverAnswerMessageBox("Worker asks", MBID_YES, 5000);
+  ASSERT_NE(r.hwnd, 0u);
+  EXPECT_EQ(r.owner, frame);
+  worker.Join();
+  EXPECT_EQ(answer.load(), MBID_YES);
+  PlatDriverPump();
+  EXPECT_TRUE(WinIsWindowEnabled(frame));
+  WinDestroyWindow(frame);
+}
+
+}  // namespace
