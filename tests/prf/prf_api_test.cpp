@@ -1,5 +1,10 @@
 // The profile calls over ordinary files: queries, writes, deletes, lists,
 // limits and the bytes the engine leaves on disk.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -262,12 +267,29 @@ TEST_F(PrfTest, ReadOnlyFileReadsButRefusesWrites) {
   std::string path = Path("ro.ini");
   fixture::WriteFileBytes(path, BuildProfile(kSample));
   std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-  if (::access(path.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore permissions";
+  // With rights that ignore permissions, the file is made immutable instead.
+  int flagsFd = -1;
+  int flags = 0;
+  if (::access(path.c_str(), W_OK) == 0) {
+    flagsFd = ::open(path.c_str(), O_RDONLY);
+    int immutable = 0;
+    if (flagsFd < 0 || ::ioctl(flagsFd, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (immutable = flags | FS_IMMUTABLE_FL, ::ioctl(flagsFd, FS_IOC_SETFLAGS, &immutable)) != 0) {
+      if (flagsFd >= 0) ::close(flagsFd);
+      GTEST_SKIP() << "no way to make a file unwritable here";
+    }
+  }
   HINI h = Open(path);
-  ASSERT_NE(h, 0);
+  EXPECT_NE(h, 0);
   EXPECT_EQ(Value(h, "Numbers", "Plain"), std::string("42\0", 3));
   EXPECT_FALSE(PrfWriteProfileString(h, "Numbers", "Plain", "1"));
   EXPECT_EQ(LastError(), PMERR_INI_WRITE_FAILED);
+  if (h != 0) Close(h);
+  if (flagsFd >= 0) {
+    ::ioctl(flagsFd, FS_IOC_SETFLAGS, &flags);
+    ::close(flagsFd);
+  }
+  EXPECT_EQ(fixture::ReadFileBytes(path), BuildProfile(kSample));
 }
 
 TEST_F(PrfTest, InvalidHandles) {
