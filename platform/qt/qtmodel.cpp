@@ -47,3 +47,11 @@ bool QtModelIsDialog(HWND hwnd) {
   pmi::Window* w = pmi::Find(hwnd);
   return w != nullptr && w->kind == pmi::Kind::Dialog;
 }
+
+void QtModelSetDesktopSize(LONG cx, LONG cy) {
+  std::lock_guard<std::mutex> guard(pmi::M().mutex);
+  // The headless driver keeps the fixed desktop its tests were written for.
+  if (pmi::M().driver || cx <= 0 || cy <= 0) return;
+  pmi::M().cxDesktop = cx;
+  pmi::M().cyDesktop = cy;
+}

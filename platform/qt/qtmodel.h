@@ -32,3 +32,6 @@ BOOL QtModelRunOnOwner(HWND hwnd, std::function<void()> work);
 
 // The frame whose menu or title bar hwnd is (its parent), kind of window.
 bool QtModelIsDialog(HWND hwnd);
+
+// The desktop the model reports (SV_CXSCREEN, SV_CYSCREEN): the screen's.
+void QtModelSetDesktopSize(LONG cx, LONG cy);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -142,6 +143,8 @@ class Presenter : public QObject {
   Presenter() : observer_(this) {}
 
   void Start() {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      QtModelSetDesktopSize(screen->availableGeometry().width(), screen->availableGeometry().height());
     PlatAddObserver(&observer_);
     // Windows made before the presenter started are shown as they are.
     for (HWND hwnd : PlatEnumWindows()) Ensure(hwnd);
@@ -528,7 +531,7 @@ void RenderFromEnvironment(const std::string& what, const std::string& out) {
           for (HWND h : PlatEnumWindows()) {
             PlatWindowInfo info;
             if (PlatQueryWindowInfo(h, &info) && info.parent == HWND_DESKTOP && info.className == "#1" &&
-                info.visible) {
+                info.visible && !QtModelIsDialog(h)) {
               frame = h;
               return true;
             }

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/dos/dospath.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/windriver.h"
 #include "platform/pm/winctl.h"
@@ -908,14 +909,12 @@ void PmWidget::dropEvent(QDropEvent* event) {
   std::vector<PlatDropFile> files;
   for (const QUrl& url : event->mimeData()->urls()) {
     if (!url.isLocalFile()) continue;
-    QString path = url.toLocalFile();
-    int slash = path.lastIndexOf('/');
+    // Host paths travel in the drive form the program sees.
+    std::string drive = PlatHostToDrivePath(url.toLocalFile().toStdString());
+    size_t slash = drive.find_last_of('\\');
     PlatDropFile file;
-    // Host paths travel in the drive form the program sees (Z: is the host root).
-    std::string dir = path.left(slash + 1).toStdString();
-    std::replace(dir.begin(), dir.end(), '/', '\\');
-    file.container = "Z:" + dir;
-    file.name = path.mid(slash + 1).toStdString();
+    file.container = slash == std::string::npos ? std::string() : drive.substr(0, slash + 1);
+    file.name = slash == std::string::npos ? drive : drive.substr(slash + 1);
     files.push_back(file);
   }
   if (files.empty()) return;

@@ -8,9 +8,9 @@
 
 namespace {
 
-using coretest::CoreTest;
+using coretest::IniCoreTest;
 
-class OptnTest : public CoreTest {
+class IniOptnTest : public IniCoreTest {
  protected:
   // The stored bytes of a setting, or "missing".
   static std::string StoredBytes(PCSZ key) {
@@ -22,7 +22,7 @@ class OptnTest : public CoreTest {
   }
 };
 
-TEST_F(OptnTest, KeyTextsComeFromTheStringTable) {
+TEST_F(IniOptnTest, KeyTextsComeFromTheStringTable) {
   struct Case {
     ULONG id;
     PCSZ key;
@@ -58,7 +58,7 @@ TEST_F(OptnTest, KeyTextsComeFromTheStringTable) {
   for (ULONG id = 137; id <= 143; ++id) EXPECT_FALSE(IniOptnIsValue(id, nullptr)) << id;
 }
 
-TEST_F(OptnTest, MissingValueReadsItsDefaultAndWritesItBack) {
+TEST_F(IniOptnTest, MissingValueReadsItsDefaultAndWritesItBack) {
   LONG value = 0;
   EXPECT_EQ(IniOptnGet(57, &value, 0), 0u);
   EXPECT_EQ(value, 10);
@@ -70,14 +70,14 @@ TEST_F(OptnTest, MissingValueReadsItsDefaultAndWritesItBack) {
   EXPECT_EQ(value, 7);
 }
 
-TEST_F(OptnTest, MissingStringReadsEmptyAndWritesNothing) {
+TEST_F(IniOptnTest, MissingStringReadsEmptyAndWritesNothing) {
   char text[INI_OPTN_TEXT] = "junk";
   EXPECT_EQ(IniOptnGet(3, text, sizeof text), 0u);
   EXPECT_STREQ(text, "");
   EXPECT_EQ(StoredBytes("Dump File"), "missing");
 }
 
-TEST_F(OptnTest, TextsBeginningWithLowerCaseErrorReadEmpty) {
+TEST_F(IniOptnTest, TextsBeginningWithLowerCaseErrorReadEmpty) {
   struct Case {
     PCSZ stored;
     PCSZ read;
@@ -91,7 +91,7 @@ TEST_F(OptnTest, TextsBeginningWithLowerCaseErrorReadEmpty) {
   }
 }
 
-TEST_F(OptnTest, StringWithTheCallersKeyAndCutToTheBuffer) {
+TEST_F(IniOptnTest, StringWithTheCallersKeyAndCutToTheBuffer) {
   ASSERT_EQ(IniOptnDeleteAdd("RecallFile001", "C:\\A\\LONGNAME.INI"), 0u);
   char buffer[INI_OPTN_TEXT];
   std::strcpy(buffer, "RecallFile001");
@@ -104,7 +104,7 @@ TEST_F(OptnTest, StringWithTheCallersKeyAndCutToTheBuffer) {
   EXPECT_EQ(std::strlen(small), 7u);
 }
 
-TEST_F(OptnTest, NullDeletesAndAMissingComposedKeyDeletesWithoutError) {
+TEST_F(IniOptnTest, NullDeletesAndAMissingComposedKeyDeletesWithoutError) {
   ASSERT_EQ(IniOptnPut(3, "dump.txt"), 0u);
   EXPECT_EQ(IniOptnPut(3, nullptr), 0u);
   EXPECT_EQ(StoredBytes("Dump File"), "missing");
@@ -112,7 +112,7 @@ TEST_F(OptnTest, NullDeletesAndAMissingComposedKeyDeletesWithoutError) {
   EXPECT_EQ(fSysLogErr, 0u);
 }
 
-TEST_F(OptnTest, SafeModeReadsDefaultsAndStoresNothing) {
+TEST_F(IniOptnTest, SafeModeReadsDefaultsAndStoresNothing) {
   fSafe = TRUE;
   LONG value = 0;
   EXPECT_EQ(IniOptnGet(9, &value, 0), 0u);
@@ -125,7 +125,7 @@ TEST_F(OptnTest, SafeModeReadsDefaultsAndStoresNothing) {
   EXPECT_EQ(StoredBytes("RecallFile001"), "missing");
 }
 
-TEST_F(OptnTest, ShortAndLongStoredValues) {
+TEST_F(IniOptnTest, ShortAndLongStoredValues) {
   // Fewer than 4 bytes read zero-extended, more read as their first 4.
   PrfWriteProfileData(HINI_USERPROFILE, "Veltrane", "Options Max Recall", "\x05", 1);
   LONG value = -1;
@@ -136,7 +136,7 @@ TEST_F(OptnTest, ShortAndLongStoredValues) {
   EXPECT_EQ(value, 6);
 }
 
-TEST_F(OptnTest, FailuresReportTheirCodes) {
+TEST_F(IniOptnTest, FailuresReportTheirCodes) {
   struct Case {
     ULONG id;
     BOOL failWrite;

@@ -43,7 +43,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& env, 
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(ProgramTest, BothProgramsShowTheirMainWindowUnderThePresenter) {
+TEST(IniProgramTest, BothProgramsShowTheirMainWindowUnderThePresenter) {
   for (const char* name : {"veltrane", "velsafe"}) {
     std::string program = std::string(VELTRANE_BIN_DIR) + "/" + name;
     ASSERT_TRUE(std::filesystem::exists(program)) << program;

@@ -30,7 +30,7 @@
 
 namespace {
 
-class StartTest : public ::testing::Test {
+class IniStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fixture::MakeTempDir("start");
@@ -129,7 +129,7 @@ class StartTest : public ::testing::Test {
   std::string oldCwd_;
 };
 
-TEST_F(StartTest, StartsAndClosesWithTheEmptyMainWindow) {
+TEST_F(IniStartTest, StartsAndClosesWithTheEmptyMainWindow) {
   bool seen = false;
   EXPECT_EQ(Run({}, [&] {
               seen = PlatDriverWaitFor([] { return fMainVisible == TRUE; }, 5000);
@@ -141,7 +141,7 @@ TEST_F(StartTest, StartsAndClosesWithTheEmptyMainWindow) {
   EXPECT_TRUE(PlatDriverMessageBoxes().empty());
 }
 
-TEST_F(StartTest, SettingsMissingOnReadAreWrittenBackWithTheirDefaults) {
+TEST_F(IniStartTest, SettingsMissingOnReadAreWrittenBackWithTheirDefaults) {
   ASSERT_EQ(Run({}), 0);
   ULONG size = 4;
   LONG recall = 0;
@@ -158,7 +158,7 @@ TEST_F(StartTest, SettingsMissingOnReadAreWrittenBackWithTheirDefaults) {
   EXPECT_STREQ(pchDeskDefBack, "C:\\WORK\\SYSBACK.CMD");
 }
 
-TEST_F(StartTest, VeltraneNamesTheSettingsProfileAndItsDirectory) {
+TEST_F(IniStartTest, VeltraneNamesTheSettingsProfileAndItsDirectory) {
   std::ofstream(dir_ + "/d/CFG/V.INI").close();  // an empty file is an empty profile
   setenv("VELTRANE", "D:\\CFG\\V.INI", 1);
   ASSERT_EQ(Run({}), 0);
@@ -170,7 +170,7 @@ TEST_F(StartTest, VeltraneNamesTheSettingsProfileAndItsDirectory) {
   EXPECT_EQ(Setting("Desk Default Directory"), "(missing)");
 }
 
-TEST_F(StartTest, VeltraneNamingANonProfileEndsWithOneMessage) {
+TEST_F(IniStartTest, VeltraneNamingANonProfileEndsWithOneMessage) {
   std::ofstream(dir_ + "/d/CFG/V.TXT") << "no profile here, only words";
   setenv("VELTRANE", "D:\\CFG\\V.TXT", 1);
   PlatDriverExpectMessageBox("VELTRANE Environment Variable is Invalid", MBID_OK);
@@ -184,7 +184,7 @@ TEST_F(StartTest, VeltraneNamingANonProfileEndsWithOneMessage) {
   EXPECT_EQ(hwndMain, 0u);
 }
 
-TEST_F(StartTest, CommandLineErrorEndsWithItsMessage) {
+TEST_F(IniStartTest, CommandLineErrorEndsWithItsMessage) {
   PlatDriverExpectMessageBox("Command Line Error", MBID_OK);
   EXPECT_EQ(Run({"C:\\TEST.INI", "D:\\OTHER.INI"}), 0);
   auto boxes = PlatDriverMessageBoxes();
@@ -193,7 +193,7 @@ TEST_F(StartTest, CommandLineErrorEndsWithItsMessage) {
   EXPECT_EQ(hwndMain, 0u);
 }
 
-TEST_F(StartTest, OnlyUpperCaseYesKeepsTheTestCommands) {
+TEST_F(IniStartTest, OnlyUpperCaseYesKeepsTheTestCommands) {
   struct Case {
     PCSZ value;
     BOOL expected;
@@ -206,7 +206,7 @@ TEST_F(StartTest, OnlyUpperCaseYesKeepsTheTestCommands) {
   }
 }
 
-TEST_F(StartTest, RememberedFileThatIsGoneBecomesTheStartFile) {
+TEST_F(IniStartTest, RememberedFileThatIsGoneBecomesTheStartFile) {
   ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Veltrane", "Current INI", "C:\\GONE.INI"));
   ASSERT_EQ(Run({}), 0);
   ASSERT_NE(pchStartFile, nullptr);
@@ -215,7 +215,7 @@ TEST_F(StartTest, RememberedFileThatIsGoneBecomesTheStartFile) {
   EXPECT_STREQ(pchCurrentWindow, "C:\\OS2.INI");
 }
 
-TEST_F(StartTest, StartFilesNamingNoFileOrAnOS2NameAreIgnored) {
+TEST_F(IniStartTest, StartFilesNamingNoFileOrAnOS2NameAreIgnored) {
   struct Case {
     PCSZ arg;
     PCSZ kept;
@@ -234,7 +234,7 @@ TEST_F(StartTest, StartFilesNamingNoFileOrAnOS2NameAreIgnored) {
   }
 }
 
-TEST_F(StartTest, LogoWithAPositiveTimeOpensTheFileAtItsTimer) {
+TEST_F(IniStartTest, LogoWithAPositiveTimeOpensTheFileAtItsTimer) {
   SetLogoTime("5000");
   EXPECT_EQ(Run({}, [] {
               EXPECT_NE(PlatDriverWaitDialog(13, 5000), 0u);
@@ -248,7 +248,7 @@ TEST_F(StartTest, LogoWithAPositiveTimeOpensTheFileAtItsTimer) {
             0);
 }
 
-TEST_F(StartTest, LogoWithANegativeTimeStaysUntilItsOK) {
+TEST_F(IniStartTest, LogoWithANegativeTimeStaysUntilItsOK) {
   SetLogoTime("-1");
   EXPECT_EQ(Run({}, [] {
               HWND logo = PlatDriverWaitDialog(13, 5000);
@@ -262,7 +262,7 @@ TEST_F(StartTest, LogoWithANegativeTimeStaysUntilItsOK) {
             0);
 }
 
-TEST_F(StartTest, LogoSettingOffShowsNoLogo) {
+TEST_F(IniStartTest, LogoSettingOffShowsNoLogo) {
   SetLogoTime("5000");
   LONG off = 0;
   ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Veltrane", "Options Display Initial Logo", &off, 4));
@@ -274,7 +274,7 @@ TEST_F(StartTest, LogoSettingOffShowsNoLogo) {
   EXPECT_FALSE(fTimerStarted);
 }
 
-TEST_F(StartTest, LaterSystemsHaveNoFastCopyForTheRun) {
+TEST_F(IniStartTest, LaterSystemsHaveNoFastCopyForTheRun) {
   setenv("OS2_VERSION", "20.10", 1);
   LONG on = 1;
   ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Veltrane", "Options Fast Copy", &on, 4));
@@ -287,7 +287,7 @@ TEST_F(StartTest, LaterSystemsHaveNoFastCopyForTheRun) {
   EXPECT_EQ(stored, 1);
 }
 
-TEST_F(StartTest, FailedStartUpBeepsAndEndsWithExitCodeOne) {
+TEST_F(IniStartTest, FailedStartUpBeepsAndEndsWithExitCodeOne) {
   PrfTestFailWrites(100000);
   PlatDriverExpectDialog(101, [](HWND dlg) { PlatDriverPressButton(dlg, DID_CANCEL); });
   testing::internal::CaptureStdout();
@@ -301,7 +301,7 @@ TEST_F(StartTest, FailedStartUpBeepsAndEndsWithExitCodeOne) {
   EXPECT_NE(fSysLogErr, 0u);
 }
 
-TEST_F(StartTest, SafeModeBuildWritesNoSetting) {
+TEST_F(IniStartTest, SafeModeBuildWritesNoSetting) {
   ASSERT_EQ(Run({}, nullptr, 1), 0);
   ULONG size = 0;
   EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "Veltrane", nullptr, &size));
@@ -310,7 +310,7 @@ TEST_F(StartTest, SafeModeBuildWritesNoSetting) {
   EXPECT_STREQ(pchDeskDefDirectory, "C:\\WORK\\");
 }
 
-TEST_F(StartTest, CloseDeletesATemporaryShownFile) {
+TEST_F(IniStartTest, CloseDeletesATemporaryShownFile) {
   std::ofstream(dir_ + "/TEMP.INI") << "x";
   EXPECT_EQ(Run({}, [] {
               PSZ temp = IniStrDup("C:\\TEMP.INI", 0);
@@ -323,7 +323,7 @@ TEST_F(StartTest, CloseDeletesATemporaryShownFile) {
   EXPECT_FALSE(gone.good());
 }
 
-TEST_F(StartTest, CloseShowsAFailedDeletionAndGoesOn) {
+TEST_F(IniStartTest, CloseShowsAFailedDeletionAndGoesOn) {
   std::ofstream(dir_ + "/TEMP.INI") << "x";
   PlatFaultSet("C:\\TEMP.INI", PlatFault::SharingViolation);
   PlatDriverExpectMessageBox("Could Not Delete", MBID_OK);
@@ -342,7 +342,7 @@ TEST_F(StartTest, CloseShowsAFailedDeletionAndGoesOn) {
   EXPECT_EQ(aprDosErr, 0u);
 }
 
-TEST_F(StartTest, CloseWithAFailedWriteKeepsTheWindowOpen) {
+TEST_F(IniStartTest, CloseWithAFailedWriteKeepsTheWindowOpen) {
   static char app[] = "EditApp";
   static char key[] = "EditKey";
   static char value[] = "new";
@@ -368,7 +368,7 @@ TEST_F(StartTest, CloseWithAFailedWriteKeepsTheWindowOpen) {
   pchMLEAppSelect = pchMLEKeySelect = pchMLEBuffer = nullptr;
 }
 
-TEST_F(StartTest, CloseWaitsForOutputInProgress) {
+TEST_F(IniStartTest, CloseWaitsForOutputInProgress) {
   EXPECT_EQ(Run({}, [] {
               DosResetEventSem(hevDoingOutput, nullptr);
               WinPostMsg(hwndMain, WM_CLOSE, MPVOID, MPVOID);
@@ -379,7 +379,7 @@ TEST_F(StartTest, CloseWaitsForOutputInProgress) {
             0);
 }
 
-TEST_F(StartTest, CloseAsksAboutAPendingEditAndCancelDropsIt) {
+TEST_F(IniStartTest, CloseAsksAboutAPendingEditAndCancelDropsIt) {
   PlatDriverExpectMessageBox("have been changed", MBID_CANCEL);
   static char app[] = "EditApp";
   static char key[] = "EditKey";

@@ -38,7 +38,7 @@ inline MRESULT RecorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-class CoreTest : public ::testing::Test {
+class IniCoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fixture::MakeTempDir("core");

@@ -12,19 +12,19 @@
 
 namespace {
 
-using coretest::CoreTest;
+using coretest::IniCoreTest;
 
-class PrfTest : public CoreTest {
+class IniPrfTest : public IniCoreTest {
  protected:
   void SetUp() override {
-    CoreTest::SetUp();
+    IniCoreTest::SetUp();
     ASSERT_EQ(IniGetUserSystem(), 0u);
   }
   void TearDown() override {
     IniFree(prfproMain.pszUserName);
     IniFree(prfproMain.pszSysName);
     prfproMain = PRFPROFILE{0, nullptr, 0, nullptr};
-    CoreTest::TearDown();
+    IniCoreTest::TearDown();
   }
 
   // Runs fn with a log file open as the repair log and returns its lines
@@ -49,7 +49,7 @@ class PrfTest : public CoreTest {
   }
 };
 
-TEST_F(PrfTest, LivePairNamesMapToTheirHandlesInAnyCase) {
+TEST_F(IniPrfTest, LivePairNamesMapToTheirHandlesInAnyCase) {
   ASSERT_NE(prfproMain.pszUserName, nullptr);
   std::string user = prfproMain.pszUserName;
   for (char& c : user) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -60,7 +60,7 @@ TEST_F(PrfTest, LivePairNamesMapToTheirHandlesInAnyCase) {
   EXPECT_EQ(IniClosePrf(0), 0u);
 }
 
-TEST_F(PrfTest, OpenCreatesAMissingFileAndRefusesGarbage) {
+TEST_F(IniPrfTest, OpenCreatesAMissingFileAndRefusesGarbage) {
   std::string fresh = dir_ + "/NEW.INI";
   HINI hini = IniOpenPrf(fresh.c_str());
   ASSERT_NE(hini, 0);
@@ -73,7 +73,7 @@ TEST_F(PrfTest, OpenCreatesAMissingFileAndRefusesGarbage) {
   EXPECT_EQ(fSysLogErr, 0u);  // the open reports nothing
 }
 
-TEST_F(PrfTest, WriteAndDeleteGoThroughTheOneWritePath) {
+TEST_F(IniPrfTest, WriteAndDeleteGoThroughTheOneWritePath) {
   EXPECT_TRUE(IniWriteProfileData(HINI_USERPROFILE, "App", "Key", "abc", 4));
   EXPECT_TRUE(fAlreadyDone);
   char buffer[8] = "";
@@ -84,7 +84,7 @@ TEST_F(PrfTest, WriteAndDeleteGoThroughTheOneWritePath) {
   EXPECT_STREQ(buffer, "none");
 }
 
-TEST_F(PrfTest, FailedWriteIsLoggedWithTheValueDump) {
+TEST_F(IniPrfTest, FailedWriteIsLoggedWithTheValueDump) {
   fAlreadyDone = TRUE;  // no fix offer
   std::vector<std::string> lines = WithRepairLog([] {
     PrfTestFailWrites(1, PMERR_INI_WRITE_FAILED);
@@ -101,7 +101,7 @@ TEST_F(PrfTest, FailedWriteIsLoggedWithTheValueDump) {
   EXPECT_EQ(fSysLogErr, 0u);  // the caller reports
 }
 
-TEST_F(PrfTest, FailedDeleteWithNoNamesSaysSo) {
+TEST_F(IniPrfTest, FailedDeleteWithNoNamesSaysSo) {
   fAlreadyDone = TRUE;
   std::vector<std::string> lines = WithRepairLog([] {
     PrfTestFailWrites(1);
@@ -112,7 +112,7 @@ TEST_F(PrfTest, FailedDeleteWithNoNamesSaysSo) {
   EXPECT_EQ(lines[1], "App is NULL Key is NULL Value is NULL");
 }
 
-TEST_F(PrfTest, LongValueIsDumpedWithItsFirstFiftyBytes) {
+TEST_F(IniPrfTest, LongValueIsDumpedWithItsFirstFiftyBytes) {
   fAlreadyDone = TRUE;
   std::string value(200, 'x');
   std::vector<std::string> lines = WithRepairLog([&] {
@@ -124,7 +124,7 @@ TEST_F(PrfTest, LongValueIsDumpedWithItsFirstFiftyBytes) {
   EXPECT_EQ(lines[2], std::string(50, 'x'));
 }
 
-TEST_F(PrfTest, DiagnosticModeTriesFourTimesAndDetailsOnlyTheFirstTwo) {
+TEST_F(IniPrfTest, DiagnosticModeTriesFourTimesAndDetailsOnlyTheFirstTwo) {
   fAlreadyDone = TRUE;
   fIniDiagnosticMode = TRUE;
   std::vector<std::string> lines = WithRepairLog([] {
@@ -141,20 +141,20 @@ TEST_F(PrfTest, DiagnosticModeTriesFourTimesAndDetailsOnlyTheFirstTwo) {
   PrfTestFailWrites(0);
 }
 
-TEST_F(PrfTest, DiagnosticRetrySucceedsWhenTheFailurePasses) {
+TEST_F(IniPrfTest, DiagnosticRetrySucceedsWhenTheFailurePasses) {
   fAlreadyDone = TRUE;
   fIniDiagnosticMode = TRUE;
   PrfTestFailWrites(2);
   EXPECT_TRUE(IniWriteProfileData(HINI_USERPROFILE, "A", "K", "v", 2));
 }
 
-TEST_F(PrfTest, NoLogOpenWritesNothingAndFails) {
+TEST_F(IniPrfTest, NoLogOpenWritesNothingAndFails) {
   fAlreadyDone = TRUE;
   PrfTestFailWrites(1);
   EXPECT_FALSE(IniWriteProfileData(HINI_USERPROFILE, "A", "K", "v", 2));
 }
 
-TEST_F(PrfTest, FixOfferIsMadeOnceOnTheWindowThread) {
+TEST_F(IniPrfTest, FixOfferIsMadeOnceOnTheWindowThread) {
   PlatDriverExpectMessageBox("It appears that your OS2.INI and OS2SYS.INI files cannot be written to.", MBID_NO);
   PrfTestFailWrites(2);
   EXPECT_FALSE(IniWriteProfileData(HINI_SYSTEMPROFILE, "A", "K", "v", 2));
@@ -170,7 +170,7 @@ TEST_F(PrfTest, FixOfferIsMadeOnceOnTheWindowThread) {
   EXPECT_EQ(PlatDriverMessageBoxes().size(), 1u);
 }
 
-TEST_F(PrfTest, FixOfferAcceptedRunsTheResetAndStopsWhenItFails) {
+TEST_F(IniPrfTest, FixOfferAcceptedRunsTheResetAndStopsWhenItFails) {
   // The reset is not there yet and fails: the write gives up at once.
   PlatDriverExpectMessageBox("cannot be written to", MBID_YES);
   PrfTestFailWrites(1);
@@ -178,7 +178,7 @@ TEST_F(PrfTest, FixOfferAcceptedRunsTheResetAndStopsWhenItFails) {
   EXPECT_EQ(PlatDriverMessageBoxes().size(), 1u);
 }
 
-TEST_F(PrfTest, FixOfferIsNeverMadeOnAWorkerOrInsideASettingsWrite) {
+TEST_F(IniPrfTest, FixOfferIsNeverMadeOnAWorkerOrInsideASettingsWrite) {
   PrfTestFailWrites(1);
   std::thread worker([] { EXPECT_FALSE(IniWriteProfileData(HINI_SYSTEMPROFILE, "A", "K", "v", 2)); });
   worker.join();
@@ -190,10 +190,10 @@ TEST_F(PrfTest, FixOfferIsNeverMadeOnAWorkerOrInsideASettingsWrite) {
   EXPECT_FALSE(fAlreadyDone);
 }
 
-class UpdateTest : public PrfTest {
+class IniUpdateTest : public IniPrfTest {
  protected:
   void SetUp() override {
-    PrfTest::SetUp();
+    IniPrfTest::SetUp();
     hiniCurrent = HINI_USERPROFILE;
     fIniUpdate = TRUE;
     pchMLEAppSelect = app_;
@@ -204,7 +204,7 @@ class UpdateTest : public PrfTest {
   }
   void TearDown() override {
     pchMLEAppSelect = pchMLEKeySelect = pchMLEBuffer = nullptr;
-    PrfTest::TearDown();
+    IniPrfTest::TearDown();
   }
   std::string Stored() {
     char buffer[16] = "";
@@ -216,7 +216,7 @@ class UpdateTest : public PrfTest {
   char value_[4] = {'n', 'e', 'w', 0};
 };
 
-TEST_F(UpdateTest, AsksBeforeWritingTheEdit) {
+TEST_F(IniUpdateTest, AsksBeforeWritingTheEdit) {
   PlatDriverExpectMessageBox("The following Application pair have been changed", MBID_OK);
   EXPECT_EQ(IniUpdatePrf(1), 0u);
   auto boxes = PlatDriverMessageBoxes();
@@ -227,7 +227,7 @@ TEST_F(UpdateTest, AsksBeforeWritingTheEdit) {
   EXPECT_FALSE(fIniUpdate);
 }
 
-TEST_F(UpdateTest, CancelDropsTheEdit) {
+TEST_F(IniUpdateTest, CancelDropsTheEdit) {
   PlatDriverExpectMessageBox("have been changed", MBID_CANCEL);
   EXPECT_EQ(IniUpdatePrf(1), 0u);
   EXPECT_EQ(Stored(), "missing");
@@ -235,7 +235,7 @@ TEST_F(UpdateTest, CancelDropsTheEdit) {
   EXPECT_EQ(PlatDriverMessageBoxes().size(), 1u);
 }
 
-TEST_F(UpdateTest, AskZeroWritesWithoutAQuestionAndSafeModeWritesNothing) {
+TEST_F(IniUpdateTest, AskZeroWritesWithoutAQuestionAndSafeModeWritesNothing) {
   EXPECT_EQ(IniUpdatePrf(0), 0u);
   EXPECT_EQ(Stored(), "new");
   EXPECT_TRUE(PlatDriverMessageBoxes().empty());
@@ -247,7 +247,7 @@ TEST_F(UpdateTest, AskZeroWritesWithoutAQuestionAndSafeModeWritesNothing) {
   EXPECT_EQ(Stored(), "missing");
 }
 
-TEST_F(UpdateTest, FailedWriteIsReportedAs704) {
+TEST_F(IniUpdateTest, FailedWriteIsReportedAs704) {
   fAlreadyDone = TRUE;
   PrfTestFailWrites(1);
   PlatDriverExpectMessageBox("An Attempt to Write", MBID_YES);

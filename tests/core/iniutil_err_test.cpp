@@ -11,10 +11,10 @@
 
 namespace {
 
-using coretest::CoreTest;
+using coretest::IniCoreTest;
 using coretest::Inbox;
 
-TEST_F(CoreTest, FirstErrorWithNoFileShownRunsTheDumpAtOnce) {
+TEST_F(IniCoreTest, FirstErrorWithNoFileShownRunsTheDumpAtOnce) {
   bool shown = false;
   PlatDriverExpectDialog(101, [&](HWND dlg) {
     shown = true;
@@ -30,7 +30,7 @@ TEST_F(CoreTest, FirstErrorWithNoFileShownRunsTheDumpAtOnce) {
   EXPECT_EQ(aprSysDosErr, 32u);
 }
 
-TEST_F(CoreTest, TraceKeepsThirtyRoutineIds) {
+TEST_F(IniCoreTest, TraceKeepsThirtyRoutineIds) {
   CancelDumps();
   IniErrorExit(620, 103);
   for (ULONG id = 1; id <= 32; ++id) IniErrorExit(1, id);
@@ -45,7 +45,7 @@ TEST_F(CoreTest, TraceKeepsThirtyRoutineIds) {
   EXPECT_STREQ(buffer, "untouched");
 }
 
-TEST_F(CoreTest, SecondErrorAfterContinueRestartsTheTraceOverTheOldEntries) {
+TEST_F(IniCoreTest, SecondErrorAfterContinueRestartsTheTraceOverTheOldEntries) {
   CancelDumps(2);
   IniErrorExit(620, 103);
   for (ULONG id = 1; id <= 5; ++id) IniErrorExit(1, id);
@@ -61,14 +61,14 @@ TEST_F(CoreTest, SecondErrorAfterContinueRestartsTheTraceOverTheOldEntries) {
   EXPECT_EQ(aprErrTrace[1], 2u);  // left from the first error
 }
 
-TEST_F(CoreTest, ReportOfOneWithNothingPendingOpensTheDump) {
+TEST_F(IniCoreTest, ReportOfOneWithNothingPendingOpensTheDump) {
   CancelDumps();
   IniErrorExit(1, 50);
   EXPECT_EQ(fSysLogErr, 1u);
   EXPECT_EQ(PlatDriverUnanswered(), 0u);
 }
 
-TEST_F(CoreTest, WriteFailureQuestionYesContinuesUntilAnotherReport) {
+TEST_F(IniCoreTest, WriteFailureQuestionYesContinuesUntilAnotherReport) {
   PlatDriverExpectMessageBox("An Attempt to Write to an INI File has Failed.", MBID_YES);
   IniErrorExit(704, 54);
   EXPECT_EQ(fSysLogErr, 0u);
@@ -99,7 +99,7 @@ TEST_F(CoreTest, WriteFailureQuestionYesContinuesUntilAnotherReport) {
   EXPECT_EQ(fSysLogErr, 1u);
 }
 
-TEST_F(CoreTest, WriteFailureQuestionNoMakesTheErrorPending) {
+TEST_F(IniCoreTest, WriteFailureQuestionNoMakesTheErrorPending) {
   PlatDriverExpectMessageBox("An Attempt to Write", MBID_NO);
   CancelDumps();
   IniErrorExit(704, 54);
@@ -107,7 +107,7 @@ TEST_F(CoreTest, WriteFailureQuestionNoMakesTheErrorPending) {
   EXPECT_FALSE(fContinueError);
 }
 
-TEST_F(CoreTest, ToolsModeEndsOnTheSuccessOfItsRoutineOnly) {
+TEST_F(IniCoreTest, ToolsModeEndsOnTheSuccessOfItsRoutineOnly) {
   hwndObject = MakeRecorder();
   fToolsSpecial = TRUE;
   sToolsMode = 2;
@@ -120,7 +120,7 @@ TEST_F(CoreTest, ToolsModeEndsOnTheSuccessOfItsRoutineOnly) {
   EXPECT_EQ(LONGFROMMP(Inbox()[0].mp1), 15u);
 }
 
-TEST_F(CoreTest, ToolsModeAfterAFirstErrorNoLongerEndsOnSuccess) {
+TEST_F(IniCoreTest, ToolsModeAfterAFirstErrorNoLongerEndsOnSuccess) {
   hwndObject = MakeRecorder();
   fToolsSpecial = TRUE;
   sToolsMode = 2;
@@ -134,7 +134,7 @@ TEST_F(CoreTest, ToolsModeAfterAFirstErrorNoLongerEndsOnSuccess) {
   for (const auto& received : Inbox()) EXPECT_NE(received.msg, WM_USER + 74);
 }
 
-TEST_F(CoreTest, ToolAnsweredYesToTheWriteQuestionCanStillEnd) {
+TEST_F(IniCoreTest, ToolAnsweredYesToTheWriteQuestionCanStillEnd) {
   hwndObject = MakeRecorder();
   fToolsSpecial = TRUE;
   sToolsMode = 2;
@@ -149,7 +149,7 @@ TEST_F(CoreTest, ToolAnsweredYesToTheWriteQuestionCanStillEnd) {
   EXPECT_EQ(Inbox()[0].msg, WM_USER + 74);
 }
 
-TEST_F(CoreTest, WorkerFailureWithAFileShownHandsTheDumpToTheWindowThread) {
+TEST_F(IniCoreTest, WorkerFailureWithAFileShownHandsTheDumpToTheWindowThread) {
   hwndMain = MakeRecorder();
   static char shown[] = "C:\\TEST.INI";
   pchCurrentWindow = shown;
@@ -177,7 +177,7 @@ TEST_F(CoreTest, WorkerFailureWithAFileShownHandsTheDumpToTheWindowThread) {
   pchCurrentWindow = nullptr;
 }
 
-TEST_F(CoreTest, PMErrorCaptureSkipsObjectNotFoundUnlessTesting) {
+TEST_F(IniCoreTest, PMErrorCaptureSkipsObjectNotFoundUnlessTesting) {
   PlatSetPMError(PMERR_OBJECT_NOT_FOUND);
   IniGetPMError(habMain, FALSE, FALSE, FALSE);
   EXPECT_EQ(idPMError, 0u);
@@ -199,7 +199,7 @@ TEST_F(CoreTest, PMErrorCaptureSkipsObjectNotFoundUnlessTesting) {
   EXPECT_EQ(pszPMError, nullptr);
 }
 
-TEST_F(CoreTest, MessageRingWrapsAndWritesTheRecordFile) {
+TEST_F(IniCoreTest, MessageRingWrapsAndWritesTheRecordFile) {
   std::string path = dir_ + "/record.txt";
   pfMessageRecord = std::fopen(path.c_str(), "w");
   ASSERT_NE(pfMessageRecord, nullptr);

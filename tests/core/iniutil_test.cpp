@@ -8,7 +8,7 @@
 
 namespace {
 
-using coretest::CoreTest;
+using coretest::IniCoreTest;
 using coretest::Inbox;
 
 constexpr ULONG WM_TEST_ASK = WM_USER + 300;
@@ -30,10 +30,10 @@ MRESULT AnswerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
-class RequestTest : public CoreTest {
+class IniRequestTest : public IniCoreTest {
  protected:
   void SetUp() override {
-    CoreTest::SetUp();
+    IniCoreTest::SetUp();
     WinRegisterClass(habMain, "CoreTestAnswer", AnswerProc, 0, 0);
     hwndPost = WinCreateWindow(HWND_OBJECT, "CoreTestAnswer", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 3, nullptr, nullptr);
     windows_.push_back(hwndPost);
@@ -60,7 +60,7 @@ class RequestTest : public CoreTest {
   }
 };
 
-TEST_F(RequestTest, WindowThreadSendsTheMessageAndPostsTheSemaphore) {
+TEST_F(IniRequestTest, WindowThreadSendsTheMessageAndPostsTheSemaphore) {
   OnWorker([&] {
     SENDREQUEST request{};
     ASSERT_EQ(DosCreateEventSem(nullptr, &request.hev, 0, TRUE), NO_ERROR);
@@ -77,7 +77,7 @@ TEST_F(RequestTest, WindowThreadSendsTheMessageAndPostsTheSemaphore) {
   EXPECT_EQ(fSysLogErr, 0u);
 }
 
-TEST_F(RequestTest, SemaphoreLeftResetFailsAtOnce) {
+TEST_F(IniRequestTest, SemaphoreLeftResetFailsAtOnce) {
   CancelDumps();
   OnWorker([&] {
     SENDREQUEST request{};
@@ -89,7 +89,7 @@ TEST_F(RequestTest, SemaphoreLeftResetFailsAtOnce) {
   });
 }
 
-TEST_F(RequestTest, PostToAGoneWindowFails) {
+TEST_F(IniRequestTest, PostToAGoneWindowFails) {
   CancelDumps();
   WinDestroyWindow(hwndPost);
   windows_.clear();
@@ -103,7 +103,7 @@ TEST_F(RequestTest, PostToAGoneWindowFails) {
   EXPECT_EQ(usSysErrorRoutine, 96u);
 }
 
-TEST_F(RequestTest, MessageBoxRequestsByKind) {
+TEST_F(IniRequestTest, MessageBoxRequestsByKind) {
   struct Case {
     ULONG kind;
     ULONG buttons;
@@ -138,7 +138,7 @@ TEST_F(RequestTest, MessageBoxRequestsByKind) {
   }
 }
 
-TEST_F(CoreTest, SilentAllocationFailureReportsNothing) {
+TEST_F(IniCoreTest, SilentAllocationFailureReportsNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer stops on an allocation it cannot make";
 #else
@@ -152,7 +152,7 @@ TEST_F(CoreTest, SilentAllocationFailureReportsNothing) {
 #endif
 }
 
-TEST_F(CoreTest, WaitPointerTwiceChangesNothingTheSecondTime) {
+TEST_F(IniCoreTest, WaitPointerTwiceChangesNothingTheSecondTime) {
   EXPECT_EQ(IniUtilSetWaitPointer(), 0u);
   EXPECT_EQ(PlatDriverPointer(), SPTR_WAIT);
   EXPECT_EQ(IniUtilSetWaitPointer(), 0u);
@@ -161,7 +161,7 @@ TEST_F(CoreTest, WaitPointerTwiceChangesNothingTheSecondTime) {
   EXPECT_EQ(PlatDriverPointer(), SPTR_ARROW);
 }
 
-TEST_F(CoreTest, BusyRuleRefusesUserCommandsOnly) {
+TEST_F(IniCoreTest, BusyRuleRefusesUserCommandsOnly) {
   sThreadCount = 1;
   PlatDriverClearBeeps();
   EXPECT_TRUE(IniUtilBusyRefuses(MPFROM2SHORT(CMDSRC_MENU, FALSE)));
@@ -184,7 +184,7 @@ MRESULT DismissProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-TEST_F(CoreTest, ToolsFirstDialogEndTellsTheObjectWindow) {
+TEST_F(IniCoreTest, ToolsFirstDialogEndTellsTheObjectWindow) {
   hwndObject = MakeRecorder();
   fToolsSpecial = TRUE;
   sToolsMode = 1;
