@@ -195,7 +195,9 @@ template <typename Entry>
 long FromHint(const Bytes& image, const std::vector<Entry>& entries, uint32_t& hint, std::string_view name) {
   for (size_t i = hint; i < entries.size() && i <= size_t{hint} + 1; ++i) {
     const Entry& e = entries[i];
-    if (!e.dead && e.nameLen == name.size() && IniImageName(image, e.nameOff, e.nameLen) == name) {
+    // Neighbouring names mostly differ in their last character.
+    if (!e.dead && e.nameLen == name.size() && (name.empty() || image[e.nameOff + e.nameLen - 1] == name.back()) &&
+        IniImageName(image, e.nameOff, e.nameLen) == name) {
       hint = static_cast<uint32_t>(i);
       return static_cast<long>(i);
     }
