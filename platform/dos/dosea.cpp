@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr APIRET ERROR_EAS_NOT_SUPPORTED = 282;
 constexpr unsigned long kJfsMagic = 0x3153464aUL;
 constexpr char kSidecarMagic[8] = {'V', 'E', 'A', 'S', 'C', '0', '1', '\n'};
 

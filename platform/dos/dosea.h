@@ -13,7 +13,7 @@
 // Return codes: 2 file not found, 3 path not found, 5 access denied,
 // 32 sharing violation (a file held deny-write/deny-all by another
 // opener, or a path the test hook in dosfault.h names), 87 bad argument,
-// 254 an invalid EA name, 255 an inconsistent list.
+// 254 an invalid EA name, 282 no EAs on this kind of file (setting).
 #pragma once
 
 #include <string>
@@ -25,6 +25,8 @@
 constexpr BYTE FEA_NEEDEA = 0x80;
 
 constexpr APIRET ERROR_INVALID_EA_NAME = 254;
+// A device, pipe or socket, or a file system without extended attributes.
+constexpr APIRET ERROR_EAS_NOT_SUPPORTED = 282;
 
 // Longest EA name (bytes, without the terminating zero) and value.
 constexpr ULONG CCHMAXEANAME = 255;

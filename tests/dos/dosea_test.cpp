@@ -176,7 +176,7 @@ TEST_P(EaTest, DirectoriesDevicesAndBadNames) {
   ULONG count = 5;
   EXPECT_EQ(DosEnumAttribute("C:\\PIPE", 1, &count, entries), NO_ERROR);
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(DosSetPathEA("C:\\PIPE", Make("X", AsciiValue("x")), TRUE), 282u);
+  EXPECT_EQ(DosSetPathEA("C:\\PIPE", Make("X", AsciiValue("x")), TRUE), ERROR_EAS_NOT_SUPPORTED);
   EXPECT_EQ(DosSetPathEA("C:\\FILE.INI", Make("", AsciiValue("x")), TRUE), ERROR_INVALID_EA_NAME);
   EXPECT_EQ(DosSetPathEA("C:\\FILE.INI", Make(std::string(256, 'N'), AsciiValue("x")), TRUE), ERROR_INVALID_EA_NAME);
   EXPECT_EQ(DosSetPathEA("C:\\FILE.INI", Make("veltrane.attr", AsciiValue("x")), TRUE), ERROR_INVALID_EA_NAME);
