@@ -9,6 +9,7 @@
 
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosfind.h"
+#include "platform/dos/dospath.h"
 #include "platform/pm/pmres.h"
 #include "platform/pm/winctl_int.h"
 
@@ -122,6 +123,22 @@ bool IsDirectory(const std::string& path) {
   return DosQueryPathInfo(p.c_str(), &fs) == NO_ERROR && (fs.attrFile & FILE_DIRECTORY);
 }
 
+// The directory as the file system spells it (names match without regard
+// to case), with its trailing backslash.
+std::string CanonicalDir(const std::string& dir) {
+  std::string host;
+  std::string out = dir;
+  if (PlatResolvePath(dir.c_str(), host) == NO_ERROR) {
+    std::string drive = PlatHostToDrivePath(host);
+    if (drive.size() >= 2 && !dir.empty() && std::toupper(static_cast<unsigned char>(drive[0])) ==
+                                                 std::toupper(static_cast<unsigned char>(dir[0]))) {
+      out = drive;
+    }
+  }
+  if (out.empty() || out.back() != '\\') out += '\\';
+  return out;
+}
+
 std::vector<FILEFINDBUF3> FindAll(const std::string& spec, ULONG attr) {
   std::vector<FILEFINDBUF3> out;
   HDIR h = HDIR_CREATE;
@@ -182,7 +199,7 @@ void FdChangeDir(HWND hwnd, FdState& st, const std::string& dir) {
     WinAlarm(HWND_DESKTOP, WA_WARNING);
     return;
   }
-  st.dir = d;
+  st.dir = CanonicalDir(d);
   FdRefill(hwnd, st);
 }
 
@@ -219,7 +236,7 @@ void FdOk(HWND hwnd, FdState& st) {
     std::string dir = full.substr(0, cut + 1);
     st.filter = full.substr(cut + 1);
     if (PlatCtlUpper(dir) == PlatCtlUpper(st.dir) || IsDirectory(dir)) {
-      st.dir = dir;
+      st.dir = CanonicalDir(dir);
       FdRefill(hwnd, st);
     }
     return;
@@ -328,8 +345,7 @@ void FdInit(HWND hwnd, PFILEDLG pfd) {
       }
     }
   }
-  if (dir.back() != '\\') dir += '\\';
-  st->dir = dir;
+  st->dir = CanonicalDir(dir);
   WinSetDlgItemText(hwnd, DID_FILENAME_ED, name.c_str());
   FdRefill(hwnd, *st);
   if (pfd->fl & FDS_CENTER) PlatCenterWindow(hwnd);
