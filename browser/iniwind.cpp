@@ -70,6 +70,8 @@ const IniStartCmdFile aStartCmdFiles[] = {
     {99, &pchDeskDefRestoreSup, "SUPRESTR.CMD"},
 };
 
+LONG IniClampCount(LONG value, LONG low, LONG high) { return value < low ? low : value > high ? high : value; }
+
 void IniStartMessage(PCSZ pszText) {
   WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, pszText, pchIniClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
 }
@@ -115,6 +117,10 @@ ULONG IniStartSettings() {
   for (const auto& setting : aStartSettings) {
     if (IniOptnGet(setting.id, setting.plGlobal, 0) != 0) return 1;
   }
+  // Counts from the settings profile are bounded before anything sizes a
+  // list or a loop by them; the stored values stay as they are.
+  sOptionMaxRecall = IniClampCount(sOptionMaxRecall, 1, 100);
+  sDeskMaxGen = IniClampCount(sDeskMaxGen, 0, 100);
 
   if (IniOptnGet(56, text, sizeof text) != 0) return 1;
   if (text[0] != '\0' && !IniStartKeep(&pchEADefDirectory, text)) return 1;

@@ -274,6 +274,27 @@ TEST_F(IniStartTest, LogoSettingOffShowsNoLogo) {
   EXPECT_FALSE(fTimerStarted);
 }
 
+TEST_F(IniStartTest, StoredCountsAreBoundedForTheRun) {
+  struct Case {
+    LONG recall;
+    LONG generations;
+    LONG recallRun;
+    LONG generationsRun;
+  };
+  for (const Case& c : {Case{500, 1000, 100, 100}, Case{0, -5, 1, 0}, Case{7, 3, 7, 3}}) {
+    ResetProgram();
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Veltrane", "Options Max Recall", &c.recall, 4));
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Veltrane", "Desktop Max Generations", &c.generations, 4));
+    ASSERT_EQ(Run({}), 0);
+    EXPECT_EQ(sOptionMaxRecall, c.recallRun) << c.recall;
+    EXPECT_EQ(sDeskMaxGen, c.generationsRun) << c.generations;
+    LONG stored = 0;
+    ULONG size = 4;
+    PrfQueryProfileData(HINI_USERPROFILE, "Veltrane", "Options Max Recall", &stored, &size);
+    EXPECT_EQ(stored, c.recall);
+  }
+}
+
 TEST_F(IniStartTest, LaterSystemsHaveNoFastCopyForTheRun) {
   setenv("OS2_VERSION", "20.10", 1);
   LONG on = 1;
