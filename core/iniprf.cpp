@@ -18,7 +18,7 @@
 #include "platform/pm/pmwin.h"
 #include "platform/prf/prf.h"
 
-BOOL fAlreadyDone = FALSE;
+std::atomic<BOOL> fAlreadyDone{FALSE};
 std::atomic<BOOL> fIniDiagnosticMode{FALSE};
 FILE* pfRepLog = nullptr;
 FILE* pfEALog = nullptr;

@@ -13,7 +13,8 @@
 
 // ---- Profile access -------------------------------------------------------
 
-extern BOOL fAlreadyDone;         // a live-pair write succeeded, or the fix was offered
+// Set by writes on any thread.
+extern std::atomic<BOOL> fAlreadyDone;  // a live-pair write succeeded, or the fix was offered
 extern std::atomic<BOOL> fIniDiagnosticMode;  // failed writes are retried three times
 
 // Logs that receive write failures, in the order they are written.
