@@ -27,6 +27,7 @@ namespace {
 struct HandleInfo {
   std::string host;
   char drive = 0;  // a drive opened for direct access
+  ULONG access = OPEN_ACCESS_READWRITE;
 };
 
 std::mutex g_handleLock;
@@ -283,6 +284,7 @@ APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULO
   }
   HandleInfo info;
   info.host = r.host;
+  info.access = fsOpenMode & 0x3;
   RememberHandle(fd, info);
   *phf = fd;
   if (pulAction != nullptr) *pulAction = action;
@@ -299,6 +301,13 @@ APIRET DosClose(HFILE hf) {
 }
 
 APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
+  // A write-only open may sit on a read-write descriptor (for its sharing
+  // locks); reading through it is still refused.
+  HandleInfo info;
+  if (HandleOf(hf, info) && info.access == OPEN_ACCESS_WRITEONLY) {
+    if (pcbActual) *pcbActual = 0;
+    return ERROR_ACCESS_DENIED;
+  }
   ULONG done = 0;
   while (done < cbRead) {
     ssize_t n = ::read(static_cast<int>(hf), static_cast<char*>(pBuffer) + done, cbRead - done);
@@ -317,7 +326,7 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
 APIRET DosWrite(HFILE hf, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual) {
   HandleInfo info;
   if (HandleOf(hf, info)) {
-    APIRET rc = PlatFaultCheck(info.host, PlatFaultOp::Write);
+    APIRET rc = info.access == OPEN_ACCESS_READONLY ? ERROR_ACCESS_DENIED : PlatFaultCheck(info.host, PlatFaultOp::Write);
     if (rc != NO_ERROR) {
       if (pcbActual) *pcbActual = 0;
       return rc;

@@ -355,6 +355,11 @@ bool PlatWildMatch(const std::string& pattern, const std::string& name) {
   if (p.size() >= 2 && p.substr(p.size() - 2) == U".*" && n.find(U'.') == std::u32string::npos &&
       PlatWildMatch(pattern.substr(0, pattern.size() - 2), name))
     return true;
+  // A trailing "." in the pattern asks for a name without extension.
+  if (p.size() >= 2 && p.back() == U'.' && p[p.size() - 2] != U'.') {
+    if (n.find(U'.') != std::u32string::npos) return false;
+    return PlatWildMatch(pattern.substr(0, pattern.size() - 1), name);
+  }
   size_t pi = 0, ni = 0, starP = std::u32string::npos, starN = 0;
   while (ni < n.size()) {
     if (pi < p.size() && (p[pi] == U'?' || p[pi] == n[ni])) {
@@ -371,8 +376,6 @@ bool PlatWildMatch(const std::string& pattern, const std::string& name) {
     }
   }
   while (pi < p.size() && (p[pi] == U'*' || p[pi] == U'?')) ++pi;
-  // A trailing "." in the pattern matches a name without extension.
-  if (pi < p.size() && p[pi] == U'.' && pi + 1 == p.size()) ++pi;
   return pi == p.size();
 }
 

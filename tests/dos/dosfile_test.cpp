@@ -89,6 +89,14 @@ TEST_F(FileTest, ReadWriteSeek) {
   EXPECT_EQ(fs.cbFile, 3u);
   EXPECT_EQ(DosClose(hf), NO_ERROR);
   EXPECT_EQ(DosClose(hf), ERROR_INVALID_HANDLE);
+
+  // The access asked for holds, whatever the descriptor below allows.
+  ASSERT_EQ(Open("C:\\DATA.BIN", hf, OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE), NO_ERROR);
+  EXPECT_EQ(DosRead(hf, buf, 1, &n), ERROR_ACCESS_DENIED);
+  DosClose(hf);
+  ASSERT_EQ(Open("C:\\DATA.BIN", hf, OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE), NO_ERROR);
+  EXPECT_EQ(DosWrite(hf, "x", 1, &n), ERROR_ACCESS_DENIED);
+  DosClose(hf);
 }
 
 TEST_F(FileTest, AttributesAreStoredAndReadOnlyIsWritePermission) {

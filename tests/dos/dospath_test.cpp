@@ -143,6 +143,20 @@ TEST_F(PathTest, CurrentDirectoryIsADrivePath) {
   EXPECT_EQ(PlatHostToDrivePath(root_), "C:\\");
 }
 
+TEST(Wildcards, Os2Matching) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "README", true},   {"*.*", "a.b.c", true},     {"*.INI", "os2.ini", true},
+      {"*.INI", "os2.ini.bak", false}, {"OS2.*", "OS2", true}, {"*.", "NOEXT", true},
+      {"*.", "has.ext", false},  {"?.TXT", "c.txt", true},   {"?.TXT", "cc.txt", false},
+      {"T12*.EA", "t1226001.ea", true}, {"A*B*C", "aXXbYYc", true}, {"A*B*C", "aXXbYY", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlatWildMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
 TEST_F(PathTest, SplitPath) {
   struct Case {
     const char* path;
