@@ -49,6 +49,23 @@ constexpr ULONG PMERR_OBJECT_NOT_FOUND = 0x2080;
 // nothing failed yet. Reading it clears it, as PM does.
 ERRORID WinGetLastError(HAB hab);
 
+// The information of the calling thread's latest error, as PM lays it out:
+// the fixed part, then at offaoffszMsg an array of cDetailLevel offsets
+// (from the start of the block) of zero-terminated message texts. It stays
+// available after WinGetLastError took the id, until the next error.
+// nullptr when there was none; release with WinFreeErrorInfo.
+struct ERRINFO {
+  ULONG cbFixedErrInfo = sizeof(ERRINFO);
+  ERRORID idError = 0;
+  ULONG cDetailLevel = 0;
+  ULONG offaoffszMsg = 0;
+  ULONG offBinaryData = 0;
+};
+ERRINFO* WinGetErrorInfo(HAB hab);
+BOOL WinFreeErrorInfo(ERRINFO* perrinfo);
+// The message text the layer gives an error code ("" for none).
+const char* PlatPMErrorText(ULONG code);
+
 // Layer-internal: record an error (or success) for the calling thread.
 void PlatSetPMError(ULONG code, ULONG severity = SEVERITY_ERROR);
 void PlatClearPMError();

@@ -1,6 +1,7 @@
 // Window life and input: owned windows, the wait pointer over controls,
 // real-time timers, WM_QUIT inside a modal loop, help notifications and a
 // worker's box owned by a window of the window thread.
+#include <cstring>
 #include <mutex>
 
 #include "tests/pm/pmtest.h"
@@ -121,6 +122,30 @@ TEST_F(WindowTest, WorkerBoxOwnedByAWindowOfTheWindowThreadDoesNotWaitForIt) {
   PlatDriverPump();
   EXPECT_TRUE(WinIsWindowEnabled(frame));
   WinDestroyWindow(frame);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, LastErrorAndItsInformationPerThread) {
+  EXPECT_FALSE(WinPostMsg(0x7777, WM_USER, nullptr, nullptr));
+  std::atomic<ERRORID> other{1};
+  PmThread t([&] { other = WinGetLastError(0); });
+  t.Join();
+  EXPECT_EQ(other.load(), 0u);  // another thread's error is its own
+  ERRORID id = WinGetLastError(hab);
+  EXPECT_EQ(ERRORIDERROR(id), PMERR_INVALID_HWND);
+  EXPECT_EQ(ERRORIDSEV(id), SEVERITY_ERROR);
+  // The information outlives the read of the id.
+  ERRINFO* info = WinGetErrorInfo(hab);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->idError, id);
+  ASSERT_EQ(info->cDetailLevel, 1u);
+  ULONG offset;
+  std::memcpy(&offset, reinterpret_cast<char*>(info) + info->offaoffszMsg, sizeof offset);
+  EXPECT_STREQ(reinterpret_cast<char*>(info) + offset, "An invalid window handle was specified.");
+  EXPECT_TRUE(WinFreeErrorInfo(info));
 }
 
 }  // namespace
