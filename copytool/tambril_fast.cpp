@@ -76,6 +76,8 @@ bool CopyApplications() {
         return false;
       }
     }
+    // An application without keys must not point at whatever follows it.
+    if (iaOut.ulFirstKey == ulTotalSize) iaOut.ulFirstKey = 0;
     if (IniFilePutApp(hfOutput, &iaOut, pchAppName, ulOffCurrentApp, ulTotalSize) != 0) {
       TambrilAccessError(23);
       return false;

@@ -310,6 +310,21 @@ TEST_F(TambrilCopy, FastCopyWritesAPackedFile) {
   }
 }
 
+TEST_F(TambrilCopy, FastCopyOfAnApplicationWithoutKeysLinksNoKeys) {
+  fixture::WriteFileBytes(in, fixture::BuildProfile({{"First", {{"k", Text("v")}}}, {"Lonely", {}},
+                                                     {"Last", {{"k2", Text("w")}}}}));
+  auto result = Run({"-T"});
+  EXPECT_EQ(result.exitCode, 0);
+  Bytes bytes = fixture::ReadFileBytes(out);
+  tambriltest::ExpectPacked(bytes);
+  uint32_t lonely = fixture::Get32(bytes, 20);
+  ASSERT_NE(lonely, 0u);
+  EXPECT_EQ(fixture::Get32(bytes, lonely + 4), 0u);
+  Profile read = tambriltest::Read(out);
+  EXPECT_EQ(read["First"], (tambriltest::Keys{{"k", Text("v")}}));
+  EXPECT_EQ(read["Last"], (tambriltest::Keys{{"k2", Text("w")}}));
+}
+
 TEST_F(TambrilCopy, FastCopyOfNothingWritesAnEmptyProfile) {
   // Every application bypassed, or none at all: the header names no first
   // application, so the file opens as an empty profile.

@@ -168,7 +168,9 @@ void ExpectPacked(const fixture::Bytes& b) {
     EXPECT_EQ(Get16(b, app + 12), nameLen);
     EXPECT_EQ(Get32(b, app + 16), app + 20);
     place = app + 20 + nameLen;
-    EXPECT_EQ(Get32(b, app + 4), place);
+    if (Get32(b, app + 4) != 0) {
+      EXPECT_EQ(Get32(b, app + 4), place);
+    }
     for (uint32_t key = Get32(b, app + 4); key != 0; key = Get32(b, key)) {
       ASSERT_EQ(key, place);
       ASSERT_LE(key + 24u, b.size());
