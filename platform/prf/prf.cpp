@@ -2,7 +2,9 @@
 // queries and writes over the shared per-file state of prffile.
 #include "platform/prf/prf.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -100,6 +102,8 @@ void EnsurePairNames() {
       std::error_code ec;
       std::filesystem::create_directories(dir, ec);
       host = dir + "/" + defaults[i];
+      int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd >= 0) ::close(fd);
     }
     gPair[i].host = host;
     gPair[i].file.reset();

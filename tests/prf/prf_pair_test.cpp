@@ -36,6 +36,9 @@ TEST_F(PrfTest, PairDefaultsToTheDataDirectory) {
   ::unsetenv("SYSTEM_INI");
   ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
   PrfTestForgetPair();
+  PRFPROFILE lengths{};
+  ASSERT_TRUE(PrfQueryProfile(0, &lengths));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/veltrane/OS2.INI"));  // made on first use
   ULONG size = 0;
   EXPECT_TRUE(PrfQueryProfileSize(HINI_SYSTEMPROFILE, nullptr, nullptr, &size));
   EXPECT_TRUE(std::filesystem::exists(dir + "/veltrane/OS2SYS.INI"));
