@@ -37,18 +37,19 @@ TEST(EventSem, ReturnCodes) {
 TEST(EventSem, PostFromAnotherThreadWakesAnIndefiniteWait) {
   HEV hev = 0;
   ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), NO_ERROR);
-  std::thread poster([hev] {
-    DosSleep(30);
-    DosPostEventSem(hev);
+  std::atomic<bool> waiting{false};
+  std::atomic<APIRET> waited{1};
+  std::thread waiter([&] {
+    waiting = true;
+    waited = DosWaitEventSem(hev, SEM_INDEFINITE_WAIT);
   });
+  while (!waiting) DosSleep(1);
+  DosSleep(100);  // the waiter is inside its wait by now
   // Closing while a thread waits is refused.
-  std::thread closer([hev] {
-    DosSleep(10);
-    EXPECT_EQ(DosCloseEventSem(hev), ERROR_SEM_BUSY);
-  });
-  EXPECT_EQ(DosWaitEventSem(hev, SEM_INDEFINITE_WAIT), NO_ERROR);
-  poster.join();
-  closer.join();
+  EXPECT_EQ(DosCloseEventSem(hev), ERROR_SEM_BUSY);
+  EXPECT_EQ(DosPostEventSem(hev), NO_ERROR);
+  waiter.join();
+  EXPECT_EQ(waited.load(), NO_ERROR);
   EXPECT_EQ(DosCloseEventSem(hev), NO_ERROR);
 }
 
