@@ -234,6 +234,15 @@ TEST_F(IniStartTest, StartFilesNamingNoFileOrAnOS2NameAreIgnored) {
   }
 }
 
+TEST_F(IniStartTest, MessageRecordFileIsOpenWhileTheWindowIsUp) {
+  std::string record = dir_ + "/record.txt";
+  bool open = false;
+  EXPECT_EQ(Run({"-+" + record}, [&] { open = pfMessageRecord != nullptr; }), 0);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(pfMessageRecord, nullptr);  // closed with the main window
+  EXPECT_TRUE(std::filesystem::exists(record));
+}
+
 TEST_F(IniStartTest, LogoWithAPositiveTimeOpensTheFileAtItsTimer) {
   SetLogoTime("5000");
   EXPECT_EQ(Run({}, [] {
