@@ -67,8 +67,14 @@ void PlatRemoveObserver(PMObserver* observer);
 // Reading the model (presenter, driver, tests): a snapshot of one window.
 #include <vector>
 
+enum class PlatWindowKind { Plain, Frame, Dialog, MessageBox, Menu, Help };
+
 struct PlatWindowInfo {
   HWND hwnd = 0;
+  PlatWindowKind kind = PlatWindowKind::Plain;
+  ULONG frameFlags = 0;   // FCF_* a frame was made with
+  ULONG dlgId = 0;        // template id of a dialog
+  bool popupUp = false;   // a popup menu waiting for a choice
   HWND parent = 0;
   HWND owner = 0;
   std::string className;
@@ -84,6 +90,15 @@ struct PlatWindowInfo {
   TID thread = 0;         // the owning thread
 };
 BOOL PlatQueryWindowInfo(HWND hwnd, PlatWindowInfo* pInfo);
+// The items of a menu window (submenus are menu windows of their own).
+struct PlatMenuItemInfo {
+  USHORT id = 0;
+  USHORT style = 0;      // MIS_*
+  USHORT attribute = 0;  // MIA_*
+  std::string text;      // with PM's "~" and "\t" markup
+  HWND submenu = 0;
+};
+std::vector<PlatMenuItemInfo> PlatQueryMenuItems(HWND hwndMenu);
 // Every window that exists, in creation order.
 std::vector<HWND> PlatEnumWindows();
 // Direct children of hwnd, in z-order from the top.

@@ -66,6 +66,7 @@ struct MenuItem {
   std::string text;
 };
 
+// Same order as PlatWindowKind.
 enum class Kind { Plain, Frame, Dialog, MessageBox, Menu, Help };
 
 struct Window {

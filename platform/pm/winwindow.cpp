@@ -1524,6 +1524,10 @@ BOOL PlatQueryWindowInfo(HWND hwnd, PlatWindowInfo* pInfo) {
   if (w == nullptr) return FALSE;
   PlatWindowInfo& i = *pInfo;
   i.hwnd = hwnd;
+  i.kind = static_cast<PlatWindowKind>(static_cast<int>(w->kind));
+  i.frameFlags = w->frameFlags;
+  i.dlgId = w->dlgId;
+  i.popupUp = w->popupUp;
   i.parent = w->parent;
   i.owner = w->owner;
   i.className = w->className;
@@ -1560,4 +1564,13 @@ std::vector<HWND> PlatEnumChildren(HWND hwnd) {
   }
   Window* w = Find(hwnd);
   return w != nullptr ? w->children : std::vector<HWND>();
+}
+
+std::vector<PlatMenuItemInfo> PlatQueryMenuItems(HWND hwndMenu) {
+  std::lock_guard<std::mutex> g(M().mutex);
+  std::vector<PlatMenuItemInfo> v;
+  Window* w = Find(hwndMenu);
+  if (w == nullptr) return v;
+  for (const MenuItem& it : w->items) v.push_back(PlatMenuItemInfo{it.id, it.style, it.attribute, it.text, it.sub});
+  return v;
 }

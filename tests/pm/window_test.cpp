@@ -149,3 +149,43 @@ TEST_F(WindowTest, LastErrorAndItsInformationPerThread) {
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<ULONG> gCreateAnswer{0};
+
+MRESULT AskingClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CREATE) {
+    // A question inside WM_CREATE runs its own modal loop.
+    gCreateAnswer = WinMessageBox(HWND_DESKTOP, hwnd, "Open the last file?", "Veltrane", 0, MB_YESNO | MB_QUERY);
+    return nullptr;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(WindowTest, MessageBoxInsideCreateAndSystemCloseEndTheLoop) {
+  WinRegisterClass(0, "PmTestAsking", AskingClientProc, 0, 0);
+  PlatDriverExpectMessageBox("last file", MBID_NO);
+  ULONG flags = FCF_TITLEBAR | FCF_SYSMENU;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "PmTestAsking", "Veltrane", 0, 0, 0, &client);
+  ASSERT_NE(frame, 0u);
+  EXPECT_EQ(gCreateAnswer.load(), MBID_NO);
+  std::vector<PlatWindowInfo> kinds;
+  PlatWindowInfo info;
+  ASSERT_TRUE(PlatQueryWindowInfo(frame, &info));
+  EXPECT_EQ(info.kind, PlatWindowKind::Frame);
+  EXPECT_EQ(info.frameFlags, FCF_TITLEBAR | FCF_SYSMENU);
+  // The system menu's Close reaches the client as WM_CLOSE, whose default ends the loop.
+  WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+  QMSG q;
+  int n = 0;
+  while (WinGetMsg(hab, &q, 0, 0, 0) && n < 100) {
+    WinDispatchMsg(hab, &q);
+    ++n;
+  }
+  EXPECT_EQ(q.msg, WM_QUIT);
+  WinDestroyWindow(frame);
+}
+
+}  // namespace
