@@ -188,6 +188,7 @@ TEST_F(ProcTest, SessionEndReportedThroughItsTerminationQueue) {
   ASSERT_EQ(DosReadQueue(q, &req, data, FALSE), NO_ERROR);  // waits for the end
   ASSERT_EQ(data.size(), 4u);
   EXPECT_EQ(data[0] | (data[1] << 8), static_cast<int>(session));
+  EXPECT_EQ(data[2] | (data[3] << 8), 4);  // the session's result code
   EXPECT_EQ(req.pid, pid);
 
   // A command file runs through the command processor named by COMSPEC.
