@@ -12,6 +12,34 @@ namespace {
 thread_local Queue* tlsQueue = nullptr;
 thread_local HAB tlsHab = 0;
 
+// A thread that ends without destroying its queue leaves its windows
+// behind; their queue is marked dead so that posts and sends to them fail
+// at once instead of waiting for a thread that will never answer.
+struct QueueGuard {
+  bool armed = false;
+  ~QueueGuard() {
+    Queue* q = tlsQueue;
+    if (q == nullptr) return;
+    std::lock_guard<std::mutex> g(M().mutex);
+    q->alive = false;
+    for (SentMsg* s : q->sends) {
+      s->done = true;
+      s->result = nullptr;
+      s->waker->notify_all();
+    }
+    q->sends.clear();
+    q->actions.clear();
+    auto& timers = M().timers;
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [q](const std::unique_ptr<Timer>& t) { return t->queue == q; }),
+                 timers.end());
+    // The record stays: windows of the ended thread still point at it.
+    tlsQueue = nullptr;
+    M().changed.notify_all();
+  }
+};
+thread_local QueueGuard tlsGuard;
+
 std::mutex& ObserverMutex() {
   static std::mutex* m = new std::mutex;
   return *m;
@@ -368,6 +396,7 @@ HMQ WinCreateMsgQueue(HAB, LONG cmsg) {
   q->capacity = cmsg > 0 ? static_cast<size_t>(cmsg) : static_cast<size_t>(PM_QUEUE_DEFAULT);
   M().queues[q->hmq] = q;
   tlsQueue = q;
+  tlsGuard.armed = true;  // makes sure the guard exists for this thread
   PlatClearPMError();
   return q->hmq;
 }
@@ -525,7 +554,7 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return FALSE;
   }
   Queue* q = it->second;
-  if (q->posted.size() >= q->capacity && msg != WM_QUIT) {
+  if (!q->alive || (q->posted.size() >= q->capacity && msg != WM_QUIT)) {
     PlatSetPMError(PMERR_QUEUE_WRITE_FAILED);
     return FALSE;
   }

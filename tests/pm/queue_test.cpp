@@ -364,3 +364,24 @@ TEST_F(QueueTest, StringTablesLoadByModuleAndId) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueueTest, WindowsOfAThreadThatEndedRefusePostsAndSendsAtOnce) {
+  std::atomic<HWND> orphan{0};
+  std::thread t([&] {
+    HAB h = WinInitialize(0);
+    WinCreateMsgQueue(h, 0);
+    orphan = MakeObjectWindow("PmTestOrphan");
+    // Ends without destroying its queue.
+  });
+  t.join();
+  ASSERT_NE(orphan.load(), 0u);
+  EXPECT_FALSE(WinPostMsg(orphan.load(), WM_USER, nullptr, nullptr));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WinSendMsg(orphan.load(), WM_USER, MPFROMLONG(1), nullptr), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(TakeLog().empty());
+}
+
+}  // namespace
