@@ -27,6 +27,12 @@ BOOL PlatCtlRegisterClasses() {
   return ok;
 }
 
+// Registered when the program starts as well, so that a program that never
+// calls the controls module by name still has its classes.
+namespace {
+const BOOL sRegisteredAtStart = PlatCtlRegisterClasses();
+}
+
 HWND PlatCtlOwner(HWND hwnd) {
   HWND owner = WinQueryWindow(hwnd, QW_OWNER);
   return owner ? owner : WinQueryWindow(hwnd, QW_PARENT);
