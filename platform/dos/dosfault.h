@@ -7,14 +7,18 @@
 #include "platform/os2def.h"
 
 enum class PlatFault {
-  SharingViolation,  // 32 on open, delete, EA and info calls
+  SharingViolation,  // 32 on open, delete, move, EA, path-info calls, and
+                     // searches of a directory so marked
   AccessDenied,      // 5 on the same calls
-  DiskFull,          // 112 on writes and EA sets
+  DiskFull,          // 112 on writes (DosWrite, DosSetFileSize, DosCopy's
+                     // target) and EA sets
 };
 
-// Every call on a path equal to pszPath (compared as OS/2 paths, without
-// regard to case, drive or host form) fails with the fault from now on.
-// A path ending in "\*" covers everything below that directory.
+// Every call on a path equal to pszPath (compared as host paths after
+// resolution, without regard to case, so drive and host forms meet)
+// fails with the fault from now on. A path ending in "\*" covers
+// everything below that directory. Faults are process-wide: tests clear
+// them (PlatFaultClear(nullptr)) when they end.
 void PlatFaultSet(PCSZ pszPath, PlatFault fault);
 // Removes the faults of one path, or all with a null path.
 void PlatFaultClear(PCSZ pszPath);
