@@ -167,6 +167,8 @@ ULONG RunModal(HWND hwnd) {
     NotifyChangedLocked();
   }
   if (!ended) result = DID_ERROR;
+  // A dismissal from another thread leaves the hiding to this loop.
+  if (WinIsWindow(0, hwnd)) WinShowWindow(hwnd, FALSE);
   if (ownerDisabled) WinEnableWindow(owner, TRUE);
   Notify(PMChange::ModalEnded, hwnd, result);
   return result;
