@@ -30,3 +30,13 @@ TEST(ProfileBuilder, SkipBlockShiftsStoredOffsets) {
   EXPECT_EQ(layout.apps[0].record, 40u);
   EXPECT_EQ(Get32(b, 40 + 16) + 20, layout.apps[0].name);
 }
+
+TEST(ProfileBuilder, SkipBlockStandsBeforeTheFirstApplicationInAnyOrder) {
+  Layout layout;
+  Bytes b = BuildProfile({{"A", {{"k", Text("v")}}}, {"B", {}}}, {.reverse = true, .skipBlock = true}, &layout);
+  uint32_t first = Get32(b, 4);
+  EXPECT_EQ(Get32(b, first), 0xFFFFFFFFu);
+  EXPECT_EQ(Get32(b, first + 16), 0u);
+  EXPECT_EQ(first + 20, layout.apps[0].record);
+  EXPECT_EQ(Get32(b, layout.apps[0].record) + 20, layout.apps[1].record);
+}

@@ -51,13 +51,8 @@ void Filler(Bytes& out, uint32_t n) { out.insert(out.end(), n, 0xEE); }
 Bytes BuildProfile(const std::vector<AppSpec>& apps, const BuildOptions& options, Layout* layout) {
   Bytes out(20, 0);
   Put32(out, 0, options.signature);
-  uint32_t shift = 0;  // how much lower than their real place offsets are stored
-  if (options.skipBlock) {
-    Bytes block(20, 0);
-    Put32(block, 0, 0xFFFFFFFFu);
-    Append(out, block.data(), block.size());
-    shift = 20;
-  }
+  // How much lower than their real place offsets are stored.
+  uint32_t shift = options.skipBlock ? 20 : 0;
 
   Layout places;
   places.apps.resize(apps.size());
@@ -68,6 +63,12 @@ Bytes BuildProfile(const std::vector<AppSpec>& apps, const BuildOptions& options
   for (size_t i : order) {
     const AppSpec& app = apps[i];
     AppPlace& place = places.apps[i];
+    if (options.skipBlock && i == 0) {
+      // The block sits right where the header says the first application is.
+      Bytes block(20, 0);
+      Put32(block, 0, 0xFFFFFFFFu);
+      Append(out, block.data(), block.size());
+    }
     place.record = static_cast<uint32_t>(out.size());
     out.resize(out.size() + 20, 0);
     place.name = static_cast<uint32_t>(out.size());
