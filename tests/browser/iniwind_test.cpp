@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -404,7 +405,25 @@ TEST_F(IniStartTest, CloseWaitsForOutputInProgress) {
               WinPostMsg(hwndMain, WM_CLOSE, MPVOID, MPVOID);
               std::this_thread::sleep_for(std::chrono::milliseconds(100));
               EXPECT_TRUE(WinIsWindow(0, hwndFrame));
+              // The printing worker's line requests are still served.
+              auto served = std::async(std::launch::async, [] {
+                HAB hab = 0;
+                HMQ hmq = 0;
+                IniThreadInit(&hab, &hmq);
+                SENDREQUEST request{};
+                DosCreateEventSem(nullptr, &request.hev, 0, TRUE);
+                request.hwnd = hwndMain;
+                request.msg = WM_NULL;
+                ULONG code = IniPostListboxMsg(&request);
+                DosCloseEventSem(request.hev);
+                IniThreadEnd(hab, hmq);
+                return code;
+              });
+              bool ready = served.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+              EXPECT_TRUE(ready);
+              EXPECT_TRUE(WinIsWindow(0, hwndFrame));
               DosPostEventSem(hevDoingOutput);
+              EXPECT_EQ(served.get(), 0u);
             }),
             0);
 }
