@@ -1,6 +1,7 @@
 // Extended attributes on the repository's ext4 disk and on a tmpfs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -250,6 +251,32 @@ TEST_P(EaTest, SidecarFollowsCopiesAndGoesWithTheFile) {
     EXPECT_GT(before, 0u);
   }
   EXPECT_EQ(CountFiles(data_), 0u);
+}
+
+TEST_P(EaTest, TwoProcessesWritingLoseNothing) {
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  const char* who = pid == 0 ? "CHILD." : "PARENT.";
+  bool ok = true;
+  for (int i = 0; i < 12; ++i)
+    ok = ok && DosSetPathEA("C:\\FILE.INI", Make(who + std::to_string(i), BigValue(9000 + i, static_cast<BYTE>(i))), TRUE) ==
+                   NO_ERROR;
+  if (pid == 0) ::_exit(ok ? 0 : 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(ok);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  FEALIST back;
+  ASSERT_EQ(DosQueryAllEAs("C:\\FILE.INI", back), NO_ERROR);
+  EXPECT_EQ(back.size(), 24u);
+  for (const char* prefix : {"CHILD.", "PARENT."}) {
+    for (int i = 0; i < 12; ++i) {
+      const FEA* f = FindEa(back, prefix + std::to_string(i));
+      ASSERT_NE(f, nullptr) << prefix << i;
+      EXPECT_EQ(f->value, BigValue(9000 + i, static_cast<BYTE>(i)));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, EaTest, ::testing::Values("ext4", "tmpfs"));
