@@ -121,7 +121,15 @@ LONG MlShift(LONG ipt, LONG lo, LONG removed, LONG added) {
   return ipt - removed + added;
 }
 
-void MlChanged(HWND hwnd) {
+void MlChanged(HWND hwnd, MleData& d) {
+  // The window text follows the content, so that readers of window texts
+  // see what the pane shows.
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(d.mtx);
+    text = d.text;
+  }
+  PlatStoreWindowText(hwnd, text);
   PlatNotifyControlChanged(hwnd, "text");
   PlatCtlNotify(hwnd, MLN_CHANGE, MPFROMHWND(hwnd));
 }
@@ -224,7 +232,7 @@ MRESULT MlChar(HWND hwnd, MleData& d, MPARAM mp1, MPARAM mp2) {
     }
   }
   if (beep) WinAlarm(HWND_DESKTOP, WA_WARNING);
-  if (changed) MlChanged(hwnd);
+  if (changed) MlChanged(hwnd, d);
   if (!handled) {
     HWND owner = PlatCtlOwner(hwnd);
     return owner ? WinSendMsg(owner, WM_CHAR, mp1, mp2) : MRFROMLONG(FALSE);
@@ -280,7 +288,7 @@ MRESULT PlatCtlMleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           d->anchor = d->cursor = 0;
           d->changed = true;
         }
-        MlChanged(hwnd);
+        MlChanged(hwnd, *d);
         return MRFROMLONG(TRUE);
       }
       case WM_QUERYWINDOWPARAMS: {
@@ -508,7 +516,7 @@ MRESULT PlatCtlMleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       default: r = MRFROMLONG(0); break;
     }
   }
-  if (changed) MlChanged(hwnd);
+  if (changed) MlChanged(hwnd, *d);
   else if (selMoved) PlatNotifyControlChanged(hwnd, "selection");
   if (msg == MLM_ENABLEREFRESH) PlatNotifyControlChanged(hwnd, "refresh");
   return r;

@@ -131,3 +131,38 @@ TEST_F(EntryTest, KeysItDoesNotUseGoToTheOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+using TitleTest = CtlTest;
+
+std::vector<ULONG> gFrameMoves;
+PFNWP gFrameProc = nullptr;
+MRESULT MoveSpy(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_MOVE) gFrameMoves.push_back(msg);
+  return gFrameProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(TitleTest, DraggingTheTitleBarMovesTheFrame) {
+  ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, nullptr, "Panes", 0, 0, 0, nullptr);
+  ASSERT_NE(frame, 0u);
+  gFrameProc = WinSubclassWindow(frame, MoveSpy);
+  WinSetWindowPos(frame, 0, 100, 100, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  PlatDriverPump();
+  gFrameMoves.clear();
+  HWND title = WinWindowFromID(frame, FID_TITLEBAR);
+  ASSERT_NE(title, 0u);
+  WinSendMsg(title, WM_BUTTON1DOWN, MPFROM2SHORT(10, 5), MPVOID);
+  WinSendMsg(title, WM_MOUSEMOVE, MPFROM2SHORT(30, 15), MPVOID);
+  WinSendMsg(title, WM_BUTTON1UP, MPFROM2SHORT(30, 15), MPVOID);
+  PlatDriverPump();
+  SWP swp;
+  ASSERT_TRUE(WinQueryWindowPos(frame, &swp));
+  EXPECT_EQ(swp.x, 120);
+  EXPECT_EQ(swp.y, 110);
+  EXPECT_FALSE(gFrameMoves.empty());
+  WinDestroyWindow(frame);
+}
+
+}  // namespace

@@ -193,3 +193,19 @@ TEST_F(ListBoxTest, DropDownListAnnouncesProgramSelections) {
 }
 
 }  // namespace
+
+namespace {
+
+using FocusTest = CtlTest;
+
+TEST_F(FocusTest, ListTellsWhenItLosesTheFocus) {
+  HWND lb = Make(WC_LISTBOX, 4);
+  HWND other = Make(WC_ENTRYFIELD, 9);
+  WinSetFocus(HWND_DESKTOP, lb);
+  PlatDriverPump();
+  WinSetFocus(HWND_DESKTOP, other);
+  PlatDriverPump();
+  EXPECT_EQ(Codes(4), (std::vector<USHORT>{LN_SETFOCUS, LN_KILLFOCUS}));
+}
+
+}  // namespace
