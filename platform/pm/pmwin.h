@@ -248,6 +248,10 @@ struct HELPINIT {
   ULONG fShowPanelId = 0;
   PCSZ pszHelpLibraryName = nullptr;  // "VELTRANE.HLP"
 };
+// HM_HELPSUBITEM_NOT_FOUND mp1: where the help was asked for.
+constexpr USHORT HLPM_FRAME = 0xFFFF;
+constexpr USHORT HLPM_WINDOW = 0xFFFE;
+constexpr USHORT HLPM_MENU = 0xFFFD;
 constexpr ULONG HM_RESOURCEID = 0;
 constexpr ULONG HM_PANELNAME = 1;
 HWND WinCreateHelpInstance(HAB hab, HELPINIT* phinitHMInitStructure);

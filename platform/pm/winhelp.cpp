@@ -72,6 +72,30 @@ MRESULT HelpProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+bool HelpKeyPressed(HWND hwnd, USHORT idControl) {
+  HWND help = WinQueryHelpInstance(hwnd);
+  if (help == 0) return false;
+  HWND active = 0;
+  USHORT topic = 0;
+  {
+    std::lock_guard<std::mutex> g(M().mutex);
+    Window* h = Find(help);
+    if (h == nullptr) return false;
+    active = h->helpActive != 0 && Find(h->helpActive) != nullptr ? h->helpActive : hwnd;
+    if (Window* a = Find(active)) topic = static_cast<USHORT>(a->id);
+  }
+  // The stand-in has no help tables of its own: every request is a subitem
+  // it does not know, which the program may answer; FALSE asks for the
+  // extended help.
+  MRESULT r = WinSendMsg(active, HM_HELPSUBITEM_NOT_FOUND, MPFROMSHORT(HLPM_WINDOW), MPFROM2SHORT(topic, idControl));
+  HelpRecord(help, HM_HELPSUBITEM_NOT_FOUND, 0, active);
+  if (r == nullptr) {
+    HelpRecord(help, HM_EXT_HELP, 0, active);
+    Notify(PMChange::Help, help, 0, "extended");
+  }
+  return true;
+}
+
 }  // namespace pmi
 
 using namespace pmi;

@@ -192,6 +192,9 @@ void DriverBoxShown(HWND hwnd);
 void DriverDialogShown(HWND hwnd);
 void DriverBoxEnded(HWND hwnd, ULONG answer);
 void HelpRecord(HWND hwndHelp, ULONG msg, ULONG panel, HWND window);
+// The help key in hwnd (control idControl has the focus): with a help
+// instance for hwnd, the instance handles it and TRUE is returned.
+bool HelpKeyPressed(HWND hwnd, USHORT idControl);
 
 // Built-in window procedures.
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -122,6 +122,19 @@ bool TranslateLocked(QMSG* m) {
     }
     h = w->parent;
   }
+  // F1 with no table entry for it is the help key.
+  USHORT fs = SHORT1FROMMP(m->mp1);
+  if ((fs & KC_VIRTUALKEY) && !(fs & (KC_KEYUP | KC_SHIFT | KC_CTRL | KC_ALT)) && SHORT2FROMMP(m->mp2) == VK_F1) {
+    HWND frame = FrameOf(m->hwnd);
+    Window* focus = Find(m->hwnd);
+    if (frame != 0 && focus != nullptr) {
+      m->mp1 = MPFROMSHORT(static_cast<USHORT>(focus->id));
+      m->hwnd = frame;
+      m->msg = WM_HELP;
+      m->mp2 = MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE);
+      return true;
+    }
+  }
   return false;
 }
 
@@ -504,6 +517,8 @@ BOOL WinPeekMsg(HAB, QMSG* pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast
 
 MRESULT WinDispatchMsg(HAB, const QMSG* pqmsg) {
   if (pqmsg == nullptr || pqmsg->hwnd == 0 || IsPseudo(pqmsg->hwnd)) return nullptr;
+  // The help manager sees the help key before the window does.
+  if (pqmsg->msg == WM_HELP && HelpKeyPressed(pqmsg->hwnd, SHORT1FROMMP(pqmsg->mp1))) return nullptr;
   return CallProc(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
 }
 

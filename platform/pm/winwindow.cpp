@@ -284,7 +284,14 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_MENUEND:
     case WM_INITMENU:
     case WM_HELP:
-    case WM_CONTROL: {
+    case WM_CONTROL:
+    // The help manager's notifications to the active frame are the client's.
+    case HM_ERROR:
+    case HM_HELPSUBITEM_NOT_FOUND:
+    case HM_EXT_HELP_UNDEFINED:
+    case HM_QUERY_KEYS_HELP:
+    case HM_ACTIONBAR_COMMAND:
+    case HM_INFORM: {
       HWND client = WinWindowFromID(hwnd, FID_CLIENT);
       if (client != 0) return WinSendMsg(client, msg, mp1, mp2);
       return msg == WM_MENUSELECT ? MRFROMLONG(TRUE) : nullptr;

@@ -189,3 +189,32 @@ TEST_F(WindowTest, MessageBoxInsideCreateAndSystemCloseEndTheLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, HelpKeyAsksTheActiveWindowAboutTheSubitem) {
+  WinRegisterClass(0, "PmTestPointerOwner", PointerOwnerProc, 0, 0);
+  ULONG flags = FCF_TITLEBAR;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "PmTestPointerOwner", "Main", 0, 0, 0, &client);
+  HWND list = WinCreateWindow(client, WC_LISTBOX, "", WS_VISIBLE, 0, 0, 50, 50, client, HWND_TOP, 1714, nullptr,
+                              nullptr);
+  HELPINIT hi;
+  HWND help = WinCreateHelpInstance(hab, &hi);
+  ASSERT_NE(help, 0u);
+  WinAssociateHelpInstance(help, frame);
+  WinSendMsg(help, HM_SET_ACTIVE_WINDOW, MPFROMHWND(frame), MPFROMHWND(frame));
+  // On the list the program answers TRUE; on the client (FID_CLIENT) FALSE, so
+  // the extended help comes up.
+  PlatDriverTypeKey(list, VK_F1);
+  PlatDriverTypeKey(client, VK_F1);
+  PlatDriverPump();
+  std::vector<ULONG> msgs;
+  for (const PlatHelpRecord& r : PlatDriverHelpCalls()) msgs.push_back(r.msg);
+  EXPECT_EQ(msgs, (std::vector<ULONG>{HM_SET_ACTIVE_WINDOW, HM_HELPSUBITEM_NOT_FOUND, HM_HELPSUBITEM_NOT_FOUND,
+                                      HM_EXT_HELP}));
+  WinDestroyHelpInstance(help);
+  WinDestroyWindow(frame);
+}
+
+}  // namespace
