@@ -234,10 +234,12 @@ void FdOk(HWND hwnd, FdState& st) {
   if (PlatFdHasWildcard(text)) {
     size_t cut = full.rfind('\\');
     std::string dir = full.substr(0, cut + 1);
-    st.filter = full.substr(cut + 1);
-    if (PlatCtlUpper(dir) == PlatCtlUpper(st.dir) || IsDirectory(dir)) {
+    if (dir.size() <= CCHMAXPATH - 1 && (PlatCtlUpper(dir) == PlatCtlUpper(st.dir) || IsDirectory(dir))) {
+      st.filter = full.substr(cut + 1);
       st.dir = CanonicalDir(dir);
       FdRefill(hwnd, st);
+    } else {
+      WinAlarm(HWND_DESKTOP, WA_WARNING);
     }
     return;
   }

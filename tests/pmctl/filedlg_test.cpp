@@ -196,6 +196,25 @@ TEST_F(FileDlgTest, AnotherDriveFromTheDriveBox) {
   EXPECT_STREQ(fd.szFullFile, "D:\\OS2.INI");
 }
 
+TEST_F(FileDlgTest, AWildcardNameFiltersTheFileList) {
+  std::ofstream(c + "/OS2/README.TXT") << "x";
+  FILEDLG fd;
+  std::strcpy(fd.szFullFile, "C:\\OS2\\");
+  static std::vector<std::string> sBefore, sAfter;
+  PlatDriverExpectDialog(DID_FILE_DIALOG, [](HWND dlg) {
+    sBefore = PlatCtlListItems(WinWindowFromID(dlg, DID_FILES_LB));
+    WinSetDlgItemText(dlg, DID_FILENAME_ED, "*.ini");
+    // The default procedure takes the mask as the filter and stays.
+    WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+    sAfter = PlatCtlListItems(WinWindowFromID(dlg, DID_FILES_LB));
+    PlatDriverPressButton(dlg, DID_CANCEL);
+  });
+  ASSERT_NE(WinFileDlg(HWND_DESKTOP, owner, &fd), 0u);
+  EXPECT_EQ(fd.lReturn, static_cast<LONG>(DID_CANCEL));
+  EXPECT_EQ(sBefore, (std::vector<std::string>{"OS2.INI", "OS2SYS.INI", "README.TXT"}));
+  EXPECT_EQ(sAfter, (std::vector<std::string>{"OS2.INI", "OS2SYS.INI"}));
+}
+
 TEST_F(FileDlgTest, UnansweredDialogEndsWithTheErrorResult) {
   FILEDLG fd;
   fd.cbSize = 12;  // not our record
