@@ -13,8 +13,10 @@
 // user's action into the message PM would deliver and posts it into the
 // owning thread's queue: WinPostMsg(hwnd, WM_CHAR, ...) to the focus window,
 // WM_BUTTON1DOWN to the window under the mouse, WM_COMMAND (source
-// CMDSRC_PUSHBUTTON) to a dialog for a button press, PlatMenuChoose for a
-// menu choice. Accelerators are translated by the model when the owning
+// CMDSRC_PUSHBUTTON) to a dialog for a button press. The driver's input
+// calls (platform/pm/windriver.h: PlatDriverPressButton,
+// PlatDriverChooseMenu, PlatDriverChoosePopup, PlatDriverDismissPopup,
+// PlatDriverDropFiles ...) post exactly these and may be used by a presenter. Accelerators are translated by the model when the owning
 // thread takes the WM_CHAR from its queue. State that a control keeps
 // (entry text, selection) is changed through the control's own messages,
 // posted the same way.
