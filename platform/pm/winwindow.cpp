@@ -203,6 +203,13 @@ BOOL DestroyTree(HWND hwnd) {
           (o->kind == Kind::Frame || o->kind == Kind::Dialog || o->kind == Kind::MessageBox))
         owned.push_back(h);
     }
+    // A menu's submenus live under the object desktop and go with it.
+    if (w->kind == Kind::Menu) {
+      for (const MenuItem& it : w->items) {
+        Window* sub = Find(it.sub);
+        if (sub != nullptr && !sub->dying && sub->owner == hwnd && sub->queue == w->queue) owned.push_back(it.sub);
+      }
+    }
   }
   // Windows owned by this one go with it.
   for (HWND h : owned) DestroyTree(h);

@@ -93,7 +93,10 @@ TEST_F(MenuTest, TemplateItemsAndAttributesChangedInSubmenus) {
   EXPECT_TRUE(WinSendMsg(menu, MM_SETITEMTEXT, MPFROMSHORT(13), MPFROMP("~Quit")));
   WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(13, sizeof text), text);
   EXPECT_STREQ(text, "~Quit");
+  ASSERT_TRUE(WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(10, FALSE), &mi));
+  HWND file = mi.hwndSubMenu;
   WinDestroyWindow(menu);
+  EXPECT_FALSE(WinIsWindow(hab, file));  // submenus go with their menu
 }
 
 TEST_F(MenuTest, PopupChoiceAndDismissalInPmOrder) {
