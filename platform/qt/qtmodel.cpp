@@ -5,20 +5,18 @@
 
 #include <mutex>
 
+#include "platform/pm/pmobserve.h"
 #include "platform/pm/winmodel.h"
 
 std::vector<QtMenuEntry> QtModelMenuItems(HWND hwndMenu) {
   std::vector<QtMenuEntry> entries;
-  std::lock_guard<std::mutex> guard(pmi::M().mutex);
-  pmi::Window* w = pmi::Find(hwndMenu);
-  if (w == nullptr) return entries;
-  for (const pmi::MenuItem& item : w->items) {
+  for (const PlatMenuItemInfo& item : PlatQueryMenuItems(hwndMenu)) {
     QtMenuEntry e;
     e.id = item.id;
     e.style = item.style;
     e.attribute = item.attribute;
     e.text = item.text;
-    e.sub = item.sub;
+    e.sub = item.submenu;
     entries.push_back(e);
   }
   return entries;
@@ -43,9 +41,8 @@ BOOL QtModelRunOnOwner(HWND hwnd, std::function<void()> work) {
 }
 
 bool QtModelIsDialog(HWND hwnd) {
-  std::lock_guard<std::mutex> guard(pmi::M().mutex);
-  pmi::Window* w = pmi::Find(hwnd);
-  return w != nullptr && w->kind == pmi::Kind::Dialog;
+  PlatWindowInfo info;
+  return PlatQueryWindowInfo(hwnd, &info) && info.kind == PlatWindowKind::Dialog;
 }
 
 void QtModelSetDesktopSize(LONG cx, LONG cy) {

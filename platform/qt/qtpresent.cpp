@@ -200,7 +200,13 @@ class Presenter : public QObject {
         case PMChange::Position:
         case PMChange::Visibility:
         case PMChange::Enabled:
+          if (e.kind == PMChange::Visibility) HelpHidden(e.hwnd);
           Apply(e.hwnd);
+          // A frame's menu is filled after its window is made, without a
+          // change of its own; by the time the frame is placed or shown it
+          // is complete.
+          if (HWND menu = WinWindowFromID(e.hwnd, FID_MENU); menu != 0 && refreshed.insert(menu).second)
+            refresh.emplace_back(menu, "");
           if (PmWidget* frame = QtFindWidget(e.hwnd)) RestackChildren(frame);
           break;
         case PMChange::Text:
@@ -252,6 +258,8 @@ class Presenter : public QObject {
       if (PmWidget* w = QtFindWidget(hwnd)) w->Refresh(part);
     if (menus) RefreshMenus();
   }
+
+  QWidget* HelpWidget() { return help_; }
 
   QWidget* BoxWidget(HWND hwnd) {
     auto it = boxes_.find(hwnd);
@@ -436,25 +444,60 @@ class Presenter : public QObject {
     waitCursor_ = wait;
   }
 
-  // Help panels in a window of their own; dismissing the help is the model's.
+  // Help panels in a window of their own. The model announces each request
+  // with the panel (0 for requests without one) and a detail: the panel's
+  // title, "keys", or the message number.
   void ShowHelp(const PMEvent& e) {
-    if (e.value == HM_DISMISS_WINDOW) {
-      if (help_) help_->hide();
-      return;
+    helpInstance_ = e.hwnd;
+    QString title = QStringLiteral("Help");
+    QString text;
+    if (const ResHelpPanel* panel = e.value != 0 ? PlatResFindHelpPanel(RES_PROGRAM, e.value) : nullptr) {
+      title = QString::fromLatin1(panel->title.c_str());
+      text = QString::fromLatin1(panel->text.c_str());
+    } else if (e.detail == std::to_string(HM_HELP_FOR_HELP)) {
+      title = QStringLiteral("Using Help");
+      text = QStringLiteral("Press F1 in any window for help on it. Close this window to go back.");
+    } else if (e.detail != "keys") {
+      // Index and contents: the titles of every panel.
+      title = QStringLiteral("Help Index");
+      for (ULONG id = 1; id <= 0xFFFF; ++id)
+        if (const ResHelpPanel* panel = PlatResFindHelpPanel(RES_PROGRAM, id))
+          text += QString::fromLatin1(panel->title.c_str()) + '\n';
     }
-    if (e.value != HM_DISPLAY_HELP && e.value != HM_EXT_HELP && e.value != HM_HELP_INDEX &&
-        e.value != HM_HELP_CONTENTS && e.value != HM_KEYS_HELP && e.value != HM_HELP_FOR_HELP)
-      return;
-    if (help_ == nullptr) {
-      help_ = new QTextBrowser();
-      help_->resize(520, 420);
-    }
-    help_->setWindowTitle(QStringLiteral("Help"));
-    help_->setPlainText(QString::fromLatin1(e.detail.c_str()));
+    if (help_ == nullptr) help_ = new HelpWindow(this);
+    help_->setWindowTitle(title);
+    help_->setPlainText(text);
+    help_->resize(520, 420);
     help_->show();
     help_->raise();
   }
 
+ public:
+  // The user closed the help window: the help instance is told.
+  void HelpClosed() {
+    if (helpInstance_ != 0) PlatDriverDismissHelp(helpInstance_);
+  }
+  // The model hid the help instance.
+  void HelpHidden(HWND hwnd) {
+    if (help_ && hwnd == helpInstance_ && !WinIsWindowVisible(hwnd)) help_->hide();
+  }
+
+ private:
+  class HelpWindow : public QTextBrowser {
+   public:
+    explicit HelpWindow(Presenter* presenter) : presenter_(presenter) {}
+
+   protected:
+    void closeEvent(QCloseEvent* event) override {
+      QTextBrowser::closeEvent(event);
+      presenter_->HelpClosed();
+    }
+
+   private:
+    Presenter* presenter_;
+  };
+
+  HWND helpInstance_ = 0;
   std::mutex lock_;
   std::vector<PMEvent> pending_;
   bool scheduled_ = false;
@@ -462,7 +505,7 @@ class Presenter : public QObject {
   std::map<HWND, BoxWindow*> boxes_;
   std::map<HWND, QMenu*> popups_;
   std::set<HWND> chosen_;
-  QTextBrowser* help_ = nullptr;
+  HelpWindow* help_ = nullptr;
   bool waitCursor_ = false;
 };
 
@@ -643,3 +686,5 @@ BOOL PlatPresenterRenderDialog(HMODULE hmod, ULONG idDlg, const std::string& png
   owner.join();
   return ok;
 }
+
+QWidget* PlatQtHelpWidget() { return gGui.presenter ? gGui.presenter->HelpWidget() : nullptr; }

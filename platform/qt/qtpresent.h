@@ -54,5 +54,7 @@ class PmWidget : public QWidget {
 PmWidget* PlatQtWidget(HWND hwnd);
 // The Qt top-level window of a message box the presenter drew itself.
 QWidget* PlatQtMessageBoxWidget(HWND hwndBox);
+// The help window, nullptr before the first help request.
+QWidget* PlatQtHelpWidget();
 // The pale grey of the system's window background.
 QColor PlatQtPaleGray();

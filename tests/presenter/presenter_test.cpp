@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -113,6 +114,8 @@ constexpr HMODULE kModule = 7001;
 constexpr ULONG kMenuId = 1;
 constexpr USHORT kOpen = 101;
 constexpr ULONG kList1 = 201, kList2 = 202, kMle = 203;
+constexpr ULONG kPopupId = 2;
+constexpr USHORT kRename = 301, kDelete = 302;
 
 struct Received {
   ULONG msg;
@@ -132,6 +135,12 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       std::lock_guard<std::mutex> guard(gLock);
       gReceived.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
       return MRFROMLONG(TRUE);
+    }
+    case WM_USER + 1: {
+      // A popup at (10, 10) of the client, as a program shows its context menu.
+      HWND menu = WinLoadMenu(HWND_OBJECT, kModule, kPopupId);
+      WinPopupMenu(hwnd, hwnd, menu, 10, 10, 0, PU_KEYBOARD | PU_MOUSEBUTTON1);
+      return nullptr;
     }
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -166,6 +175,17 @@ struct App {
     file.sub.push_back(open);
     menu.items.push_back(file);
     PlatResAddMenu(kModule, menu);
+    ResMenu popup;
+    popup.id = kPopupId;
+    ResMenuItem rename;
+    rename.text = "~Rename";
+    rename.id = kRename;
+    ResMenuItem del;
+    del.text = "~Delete";
+    del.id = kDelete;
+    del.attribute = MIA_DISABLED;
+    popup.items = {rename, del};
+    PlatResAddMenu(kModule, popup);
     thread = std::thread([this] {
       HAB hab = WinInitialize(0);
       HMQ hmq = WinCreateMsgQueue(hab, 0);
@@ -381,6 +401,73 @@ TEST_F(PresenterFrame, MessageBoxOfAWorkerIsShownAndAnswered) {
 }
 
 }  // namespace
+
+TEST_F(PresenterFrame, PopupMenuShowsItsItemsAndGivesTheChoice) {
+  WinPostMsg(app_.client, WM_USER + 1, MPVOID, MPVOID);
+  ASSERT_NE(PlatDriverWaitPopup(5000), 0u);
+  QMenu* shown = nullptr;
+  ASSERT_TRUE(PlatDriverWaitFor(
+      [&] {
+        OnGui([&] { shown = qobject_cast<QMenu*>(QApplication::activePopupWidget()); });
+        return shown != nullptr;
+      },
+      5000));
+  OnGui([&] {
+    QList<QAction*> actions = shown->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text().toStdString(), "&Rename");
+    EXPECT_TRUE(actions[0]->isEnabled());
+    EXPECT_FALSE(actions[1]->isEnabled());
+    actions[0]->trigger();
+    shown->hide();
+  });
+  EXPECT_TRUE(ReceivedMatching([](const Received& r) {
+    return r.msg == WM_COMMAND && (r.mp1 & 0xFFFF) == kRename && (r.mp2 & 0xFFFF) == CMDSRC_MENU;
+  }));
+}
+
+TEST_F(PresenterFrame, HelpPanelsShowInAHelpWindow) {
+  PlatResAddHelpPanel(RES_PROGRAM, 4100, "Main Window", "The main window lists the applications.");
+  std::atomic<HWND> help{0};
+  std::atomic<bool> dismissed{false};
+  HWND frame = app_.frame;
+  std::thread worker([&help, &dismissed, frame] {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HELPINIT init;
+    init.pszHelpLibraryName = "VELTRANE.HLP";
+    init.idHelpTable = 4000;
+    HWND h = WinCreateHelpInstance(hab, &init);
+    WinAssociateHelpInstance(h, frame);
+    help = h;
+    WinSendMsg(h, HM_DISPLAY_HELP, MPFROMSHORT(4100), MPFROMSHORT(HM_RESOURCEID));
+    // The instance's thread takes the dismissal from its queue.
+    for (int i = 0; i < 1000 && WinIsWindowVisible(h); ++i) {
+      PlatDriverPump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    dismissed = !WinIsWindowVisible(h);
+    WinDestroyHelpInstance(h);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+  });
+  ASSERT_TRUE(PlatDriverWaitFor([&] { return help.load() != 0; }, 5000));
+  QWidget* window = nullptr;
+  ASSERT_TRUE(PlatDriverWaitFor(
+      [&] {
+        OnGui([&] { window = PlatQtHelpWidget(); });
+        return window != nullptr;
+      },
+      5000));
+  OnGui([&] {
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle().toStdString(), "Main Window");
+    // The user closes it: the help instance hears of it.
+    window->close();
+  });
+  worker.join();
+  EXPECT_TRUE(dismissed.load());
+}
 
 namespace {
 
