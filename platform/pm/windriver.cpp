@@ -297,6 +297,29 @@ HWND PlatDriverWaitDialog(ULONG idDlg, ULONG timeoutMs) {
   return found;
 }
 
+HWND PlatDriverWaitDialogTitled(const std::string& titlePart, ULONG timeoutMs) {
+  HWND found = 0;
+  PlatDriverWaitFor(
+      [&] {
+        std::lock_guard<std::mutex> g(M().mutex);
+        for (HWND h : M().order) {
+          Window* w = Find(h);
+          if (w == nullptr || w->kind != Kind::Dialog || w->dismissed || w->dying) continue;
+          if (!(w->style & WS_VISIBLE) || !Contains(w->text, titlePart)) continue;
+          found = h;
+          return true;
+        }
+        return false;
+      },
+      timeoutMs);
+  return found;
+}
+
+BOOL PlatDriverSysCommand(HWND hwndFrame, USHORT sc) {
+  if (!EnabledForInput(hwndFrame)) return FALSE;
+  return WinPostMsg(hwndFrame, WM_SYSCOMMAND, MPFROMSHORT(sc), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+}
+
 BOOL PlatDriverPressButton(HWND hwnd, ULONG idButton) {
   {
     std::lock_guard<std::mutex> g(M().mutex);

@@ -48,6 +48,8 @@ HWND PlatDriverWaitMessageBox(const std::string& textPart, ULONG timeoutMs);
 // Waits for a shown dialog loaded from template idDlg (0: any dialog) that is
 // not yet ended; returns it, 0 on timeout.
 HWND PlatDriverWaitDialog(ULONG idDlg, ULONG timeoutMs);
+// The same by title: a shown dialog whose title contains titlePart.
+HWND PlatDriverWaitDialogTitled(const std::string& titlePart, ULONG timeoutMs);
 // Presses button id of a message box or dialog (WM_COMMAND, source push button).
 BOOL PlatDriverPressButton(HWND hwndBoxOrDialog, ULONG idButton);
 // Wait and press in one step; the box's record, hwnd 0 on timeout.
@@ -81,6 +83,10 @@ BOOL PlatDriverDoubleClick(HWND hwnd, LONG x, LONG y);
 BOOL PlatDriverMouseMove(HWND hwnd, LONG x, LONG y);
 // Clicks dialog item idItem (a push button gives WM_COMMAND to the dialog).
 BOOL PlatDriverClickItem(HWND hwndDlg, ULONG idItem);
+
+// A system command of a frame as its system menu or frame buttons give it
+// (SC_CLOSE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE): WM_SYSCOMMAND, source menu.
+BOOL PlatDriverSysCommand(HWND hwndFrame, USHORT sc);
 
 // ---- Menus ---------------------------------------------------------------
 // Chooses item idItem of a frame's menu bar (searching its submenus): the

@@ -224,7 +224,7 @@ TEST_F(DialogTest, DismissFromAnotherThreadEndsTheLoopAndHidesTheDialog) {
   HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, kSampleModule, kSampleDialog, nullptr);
   ASSERT_NE(dlg, 0u);
   std::thread other([dlg] {
-    ASSERT_EQ(PlatDriverWaitDialog(kSampleDialog, 5000), dlg);
+    ASSERT_EQ(PlatDriverWaitDialogTitled("Sample", 5000), dlg);
     WinDismissDlg(dlg, 0);
   });
   EXPECT_EQ(WinProcessDlg(dlg), 0u);

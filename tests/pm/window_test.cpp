@@ -176,8 +176,12 @@ TEST_F(WindowTest, MessageBoxInsideCreateAndSystemCloseEndTheLoop) {
   ASSERT_TRUE(PlatQueryWindowInfo(frame, &info));
   EXPECT_EQ(info.kind, PlatWindowKind::Frame);
   EXPECT_EQ(info.frameFlags, FCF_TITLEBAR | FCF_SYSMENU);
+  EXPECT_TRUE(PlatDriverSysCommand(frame, SC_MAXIMIZE));
+  PlatDriverPump();
+  ASSERT_TRUE(PlatQueryWindowInfo(frame, &info));
+  EXPECT_TRUE(info.maximized);
   // The system menu's Close reaches the client as WM_CLOSE, whose default ends the loop.
-  WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+  EXPECT_TRUE(PlatDriverSysCommand(frame, SC_CLOSE));
   QMSG q;
   int n = 0;
   while (WinGetMsg(hab, &q, 0, 0, 0) && n < 100) {
