@@ -316,10 +316,126 @@ MRESULT TbMenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 std::vector<std::pair<ULONG, std::string>> DefaultContext() {
   return {{UCM_CTX_DELETE, "Delete item"},
+          {UCM_CTX_EDIT, "Change item..."},
           {UCM_CTX_SEPARATOR, "-"},
           {UCM_CTX_LOADDEFAULT, "Default toolbar"},
           {UCM_CTX_LOAD, "Load toolbar..."},
           {UCM_CTX_SAVE, "Save toolbar..."}};
+}
+
+// ---------------------------------------------------------------------------
+// The button dialog.
+
+struct TbItemEdit {
+  HWND toolbar = 0;
+  std::string label;
+  ULONG bitmap = 0;
+  std::vector<ULONG> bitmaps;
+};
+
+void RegisterItemDialog() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ResDialog dlg;
+    dlg.id = UCM_DLG_ITEM;
+    dlg.title = "Change Toolbar Item";
+    dlg.cx = 200;
+    dlg.cy = 140;
+    auto add = [&](PCSZ cls, ULONG id, const std::string& text, LONG x, LONG y, LONG cx, LONG cy, ULONG style) {
+      ResControl c;
+      c.windowClass = cls;
+      c.id = id;
+      c.text = text;
+      c.x = x;
+      c.y = y;
+      c.cx = cx;
+      c.cy = cy;
+      c.style = style | WS_VISIBLE;
+      dlg.controls.push_back(c);
+    };
+    add(WC_STATIC, 100, "Label:", 8, 124, 60, 8, SS_TEXT);
+    add(WC_ENTRYFIELD, UCM_DID_LABEL, "", 70, 122, 120, 10, ES_MARGIN | WS_TABSTOP);
+    add(WC_STATIC, 102, "Bitmap:", 8, 108, 60, 8, SS_TEXT);
+    add(WC_LISTBOX, UCM_DID_BITMAPS, "", 70, 30, 120, 86, WS_TABSTOP);
+    add(WC_BUTTON, DID_OK, "OK", 8, 8, 50, 16, BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP);
+    add(WC_BUTTON, DID_CANCEL, "Cancel", 64, 8, 50, 16, BS_PUSHBUTTON | WS_TABSTOP);
+    add(WC_BUTTON, UCM_DID_HELP, "Help", 120, 8, 50, 16, BS_PUSHBUTTON | BS_HELP | WS_TABSTOP);
+    PlatResAddDialog(PLAT_TOOLBAR_MODULE, dlg);
+  });
+}
+
+MRESULT TbItemDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  auto* e = static_cast<TbItemEdit*>(WinQueryWindowPtr(hwnd, QWL_USER));
+  switch (msg) {
+    case WM_INITDLG: {
+      e = static_cast<TbItemEdit*>(PVOIDFROMMP(mp2));
+      WinSetWindowPtr(hwnd, QWL_USER, e);
+      WinSendDlgItemMsg(hwnd, UCM_DID_LABEL, EM_SETTEXTLIMIT, MPFROMSHORT(sizeof(UCMITEM::szLabel) - 1), MPVOID);
+      WinSetDlgItemText(hwnd, UCM_DID_LABEL, e->label.c_str());
+      for (size_t i = 0; i < e->bitmaps.size(); ++i) {
+        std::string t = std::to_string(e->bitmaps[i]);
+        WinSendDlgItemMsg(hwnd, UCM_DID_BITMAPS, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(t.c_str()));
+        if (e->bitmaps[i] == e->bitmap) {
+          WinSendDlgItemMsg(hwnd, UCM_DID_BITMAPS, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(i)), MPFROMLONG(TRUE));
+        }
+      }
+      PlatCenterWindow(hwnd);
+      return MRFROMLONG(FALSE);
+    }
+    case WM_HELP:
+      if (e) PlatCtlNotify(e->toolbar, UCN_HLP_ITEMDLG, MPVOID);
+      return MRFROMLONG(0);
+    case WM_COMMAND:
+      if (e && SHORT1FROMMP(mp1) == DID_OK) {
+        char buf[sizeof(UCMITEM::szLabel)] = {};
+        WinQueryDlgItemText(hwnd, UCM_DID_LABEL, sizeof buf, buf);
+        std::string label(buf);
+        // A "#" would end the label early in the item text.
+        label.erase(std::remove(label.begin(), label.end(), '#'), label.end());
+        e->label = label;
+        LONG i = static_cast<SHORT>(SHORT1FROMMR(
+            WinSendDlgItemMsg(hwnd, UCM_DID_BITMAPS, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID)));
+        if (i >= 0 && static_cast<size_t>(i) < e->bitmaps.size()) e->bitmap = e->bitmaps[static_cast<size_t>(i)];
+      }
+      break;
+    default:
+      break;
+  }
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+void EditItem(HWND hwnd, TbData& d) {
+  HWND menu;
+  LONG index;
+  {
+    std::lock_guard<std::mutex> lock(d.mtx);
+    menu = d.menu;
+    index = d.contextIndex;
+  }
+  LONG n = SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
+  if (index < 0 || index >= n) return;
+  USHORT id = SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(static_cast<USHORT>(index)), MPVOID));
+  char text[TB_MAX_TEXT + 1] = {};
+  WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(id, sizeof text), MPFROMP(text));
+  TbItemEdit e;
+  e.toolbar = hwnd;
+  if (!PlatTbParseItem(text, e.label, e.bitmap)) e.label = text;
+  // The bitmaps to choose from come from the owner, in memory the toolbar frees.
+  ULONG* list = nullptr;
+  ULONG count = 0;
+  UCMBITMAPQUERY q;
+  q.ppulBitmaps = &list;
+  q.pcBitmaps = &count;
+  if (PlatCtlNotify(hwnd, UCN_QRYBITMAPS, MPFROMP(&q)) && list) {
+    e.bitmaps.assign(list, list + std::min<ULONG>(count, 4096));
+  }
+  UCMenuFree(list);
+  if (e.bitmaps.empty()) e.bitmaps.push_back(e.bitmap);
+  RegisterItemDialog();
+  ULONG r = WinDlgBox(HWND_DESKTOP, hwnd, TbItemDlgProc, PLAT_TOOLBAR_MODULE, UCM_DLG_ITEM, &e);
+  if (r != DID_OK) return;
+  std::string fresh = "#" + e.label + "#" + std::to_string(e.bitmap);
+  WinSendMsg(menu, MM_SETITEMTEXT, MPFROMSHORT(id), MPFROMP(fresh.c_str()));
 }
 
 }  // namespace
@@ -398,6 +514,8 @@ MRESULT PlatCtlToolbarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           WinSendMsg(menu, MM_DELETEITEM, MPFROM2SHORT(id, FALSE), MPVOID);
           PlatNotifyControlChanged(hwnd, "buttons");
         }
+      } else if (cmd == UCM_CTX_EDIT) {
+        EditItem(hwnd, *d);
       } else if (cmd == UCM_CTX_LOADDEFAULT) {
         LoadDefault(hwnd, *d);
       } else if (cmd == UCM_CTX_LOAD || cmd == UCM_CTX_SAVE) {

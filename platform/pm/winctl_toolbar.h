@@ -47,6 +47,15 @@ struct UCMCONTEXTITEM {
   PSZ pszText = nullptr;  // a text of only "-" shows as a separator line
 };
 
+// Notification UCN_QRYBITMAPS: WM_CONTROL's mp2 points to this record of
+// two addresses. The owner stores at *ppulBitmaps an array of bitmap ids
+// allocated with UCMenuAlloc (the toolbar frees it) and at *pcBitmaps their
+// count, and answers 1.
+struct UCMBITMAPQUERY {
+  ULONG** ppulBitmaps = nullptr;
+  ULONG* pcBitmaps = nullptr;
+};
+
 // Messages the toolbar takes.
 constexpr ULONG UCMENU_QUERYSIZE = 0x3001;       // mp1, mp2: LONG* width, height
 constexpr ULONG UCMENU_ADDCONTEXTITEM = 0x3006;  // mp1 1, mp2 UCMCONTEXTITEM*: appended
@@ -69,9 +78,17 @@ constexpr USHORT UCN_ITEMSELECTED = 21;     // mp2 UCMITEM*
 // Context-menu entries (ids and the toolbar's own texts).
 constexpr ULONG UCM_CTX_DELETE = 226;
 constexpr ULONG UCM_CTX_SEPARATOR = 227;
+constexpr ULONG UCM_CTX_EDIT = 228;  // the button dialog: label and bitmap of the button
 constexpr ULONG UCM_CTX_LOADDEFAULT = 229;
 constexpr ULONG UCM_CTX_LOAD = 230;
 constexpr ULONG UCM_CTX_SAVE = 231;
+
+// The button dialog (template UCM_DLG_ITEM of the toolbar's own module): label entry, bitmap list, OK, Cancel, Help.
+constexpr HMODULE PLAT_TOOLBAR_MODULE = 0x0000FD1B;
+constexpr ULONG UCM_DLG_ITEM = 228;
+constexpr ULONG UCM_DID_LABEL = 101;
+constexpr ULONG UCM_DID_BITMAPS = 103;
+constexpr ULONG UCM_DID_HELP = 104;
 
 // The size of one button, headless.
 constexpr LONG UCM_BUTTON_CX = 48;

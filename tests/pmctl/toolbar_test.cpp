@@ -98,6 +98,14 @@ class ToolbarTest : public CtlTest {
       case UCN_QRYDEFTEMPLATEID:
         *static_cast<USHORT*>(PVOIDFROMMP(mp2)) = kTemplate;
         return MRFROMLONG(1);
+      case UCN_QRYBITMAPS: {
+        auto* q = static_cast<UCMBITMAPQUERY*>(PVOIDFROMMP(mp2));
+        auto* ids = static_cast<ULONG*>(UCMenuAlloc(40 * sizeof(ULONG)));
+        for (ULONG i = 0; i < 40; ++i) ids[i] = 12700 + i;
+        *q->ppulBitmaps = ids;
+        *q->pcBitmaps = 40;
+        return MRFROMLONG(1);
+      }
       case UCN_ITEMSELECTED:
         WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(static_cast<UCMITEM*>(PVOIDFROMMP(mp2))->usId),
                    MPFROM2SHORT(CMDSRC_TOOLBAR, TRUE));
@@ -162,8 +170,11 @@ TEST_F(ToolbarTest, ContextMenuEntriesAreReplacedById) {
     EXPECT_TRUE(WinSendMsg(tb, UCMENU_ADDCONTEXTITEM, MPFROMLONG(1), MPFROMP(&e)));
   }
   auto items = PlatCtlToolbarContextItems(tb);
-  ASSERT_EQ(items.size(), 5u);
-  EXPECT_EQ(items[0], (std::pair<ULONG, std::string>{UCM_CTX_DELETE, "Delete"}));
+  ASSERT_EQ(items.size(), 6u);  // with the toolbar's own Change entry
+  // Each entry added again goes to the end, in the order of the calls.
+  EXPECT_EQ(items[0].first, UCM_CTX_EDIT);
+  EXPECT_EQ(items[1], (std::pair<ULONG, std::string>{UCM_CTX_DELETE, "Delete"}));
+  EXPECT_EQ(items[5].first, UCM_CTX_SAVE);
   UCMCONTEXTITEM missing;
   missing.ulId = 999;
   EXPECT_FALSE(WinSendMsg(tb, UCMENU_DELCONTEXTITEM, MPFROMLONG(1), MPFROMP(&missing)));
@@ -227,6 +238,27 @@ TEST_F(ToolbarTest, SaveFromTheContextMenuAsksForTheFile) {
   std::string head;
   std::getline(in, head);
   EXPECT_EQ(head, "VELTRANE TOOLBAR 1");
+}
+
+TEST_F(ToolbarTest, ChangeItemOffersTheOwnersBitmaps) {
+  static std::vector<std::string> sOffered;
+  PlatDriverExpectDialog(UCM_DLG_ITEM, [](HWND dlg) {
+    EXPECT_EQ(PlatDriverItemText(dlg, UCM_DID_LABEL), "Compare");
+    HWND list = WinWindowFromID(dlg, UCM_DID_BITMAPS);
+    sOffered = PlatCtlListItems(list);
+    EXPECT_EQ(PlatCtlListSelection(list), (std::vector<LONG>{4}));  // the button's own bitmap
+    WinSetDlgItemText(dlg, UCM_DID_LABEL, "Comp#are");
+    PlatCtlUserSelectItem(list, 9, FALSE);
+    WinSendMsg(WinWindowFromID(dlg, UCM_DID_HELP), BM_CLICK, MPVOID, MPVOID);
+    PlatDriverPressButton(dlg, DID_OK);
+  });
+  ChooseContext(1, UCM_CTX_EDIT);
+  ASSERT_EQ(sOffered.size(), 40u);
+  EXPECT_EQ(sOffered[0], "12700");
+  auto b = PlatCtlToolbarButtons(tb)[1];
+  EXPECT_EQ(b.label, "Compare");
+  EXPECT_EQ(b.bitmapId, 12709u);
+  EXPECT_EQ(Codes(kTemplate), (std::vector<USHORT>{UCN_QRYBITMAPS, UCN_HLP_ITEMDLG}));
 }
 
 TEST_F(ToolbarTest, MalformedFilesAreNotTemplates) {
