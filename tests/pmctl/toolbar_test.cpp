@@ -261,6 +261,18 @@ TEST_F(ToolbarTest, ChangeItemOffersTheOwnersBitmaps) {
   EXPECT_EQ(Codes(kTemplate), (std::vector<USHORT>{UCN_QRYBITMAPS, UCN_HLP_ITEMDLG}));
 }
 
+TEST_F(ToolbarTest, HelpRequestsOfTheLoadDialogAndTheContextMenu) {
+  PlatDriverExpectDialog(DID_FILE_DIALOG, [](HWND dlg) {
+    EXPECT_EQ(PlatDriverWindowText(dlg), "Load Toolbar");
+    WinSendMsg(WinWindowFromID(dlg, DID_HELP_PB), BM_CLICK, MPVOID, MPVOID);
+    PlatDriverPressButton(dlg, DID_CANCEL);
+  });
+  ChooseContext(0, UCM_CTX_LOAD);
+  WinSendMsg(tb, WM_HELP, MPVOID, MPVOID);
+  EXPECT_EQ(Codes(kTemplate), (std::vector<USHORT>{UCN_HLP_LOADDLG, UCN_HLP_CONTEXTMENU}));
+  EXPECT_EQ(Labels().size(), 3u);  // cancelled: nothing loaded
+}
+
 TEST_F(ToolbarTest, MalformedFilesAreNotTemplates) {
   const char* bodies[] = {
       "",                                           // empty
