@@ -873,6 +873,14 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
       PlatSetPMError(PMERR_INVALID_HWND);
       return FALSE;
     }
+    // A window never becomes a descendant of itself: every walk up the
+    // parent chain must end at the desktop.
+    for (Window* a = np; a != nullptr; a = Find(a->parent)) {
+      if (a == w) {
+        PlatSetPMError(PMERR_INVALID_PARAMETER);
+        return FALSE;
+      }
+    }
     if (Window* p = Find(w->parent)) {
       auto& v = p->children;
       v.erase(std::remove(v.begin(), v.end(), hwnd), v.end());

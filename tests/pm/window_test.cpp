@@ -222,3 +222,23 @@ TEST_F(WindowTest, HelpKeyAsksTheActiveWindowAboutTheSubitem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ParentChangesThatWouldMakeACycleAreRefused) {
+  WinRegisterClass(0, "PmTestPointerOwner", PointerOwnerProc, 0, 0);
+  ULONG flags = FCF_TITLEBAR;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "PmTestPointerOwner", "x", 0, 0, 0, &client);
+  ASSERT_NE(client, 0u);
+  EXPECT_FALSE(WinSetParent(frame, client, FALSE));
+  EXPECT_FALSE(WinSetParent(frame, frame, FALSE));
+  HWND other = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", 0, 0, 0, 10, 10, 0, HWND_TOP, 9, nullptr, nullptr);
+  EXPECT_TRUE(WinSetParent(other, client, FALSE));
+  EXPECT_EQ(WinWindowFromID(client, 9), other);
+  EXPECT_TRUE(WinIsChild(other, frame));
+  WinDestroyWindow(frame);
+  EXPECT_FALSE(WinIsWindow(hab, other));
+}
+
+}  // namespace
