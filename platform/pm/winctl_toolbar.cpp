@@ -71,7 +71,6 @@ class TbData : public PlatControlData {
  public:
   std::mutex mtx;
   HWND menu = 0;
-  PFNWP menuProc = nullptr;  // the menu's procedure before the toolbar took it
   UCMINFO info;
   std::vector<std::pair<ULONG, std::string>> context;
   LONG contextIndex = -1;    // the button under the last button-2 press
@@ -82,6 +81,9 @@ class TbData : public PlatControlData {
 
 std::mutex gTbMutex;
 std::map<HWND, HWND> gToolbarOfMenu;
+// The menu's own procedure, kept until the menu itself is destroyed (it may
+// outlive the toolbar's WM_DESTROY by a moment).
+std::map<HWND, PFNWP> gMenuProcOf;
 
 HWND ToolbarOfMenu(HWND menu) {
   std::lock_guard<std::mutex> lock(gTbMutex);
@@ -263,11 +265,20 @@ void Press(HWND hwnd, TbData& d, USHORT id) {
 MRESULT TbMenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   HWND toolbar = ToolbarOfMenu(hwnd);
   auto d = toolbar ? PlatCtlData<TbData>(toolbar) : nullptr;
-  if (!d) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-  PFNWP prev;
+  PFNWP prev = nullptr;
   {
-    std::lock_guard<std::mutex> lock(d->mtx);
-    prev = d->menuProc;
+    std::lock_guard<std::mutex> lock(gTbMutex);
+    auto it = gMenuProcOf.find(hwnd);
+    if (it != gMenuProcOf.end()) prev = it->second;
+  }
+  if (msg == WM_DESTROY || !d) {
+    MRESULT r = prev ? prev(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (msg == WM_DESTROY) {
+      std::lock_guard<std::mutex> lock(gTbMutex);
+      gMenuProcOf.erase(hwnd);
+      gToolbarOfMenu.erase(hwnd);
+    }
+    return r;
   }
   LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1));
   LONG y = static_cast<SHORT>(SHORT2FROMMP(mp1));
@@ -601,8 +612,8 @@ HWND UCMenuCreateFromHMenu(HAB, HWND hwndParent, HWND hwndOwner, ULONG flStyle, 
   }
   PFNWP prev = WinSubclassWindow(hwndMenu, TbMenuProc);
   {
-    std::lock_guard<std::mutex> lock(d->mtx);
-    d->menuProc = prev;
+    std::lock_guard<std::mutex> lock(gTbMutex);
+    gMenuProcOf[hwndMenu] = prev;
   }
   WinShowWindow(hwndMenu, TRUE);
   return hwnd;
