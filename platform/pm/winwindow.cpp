@@ -899,6 +899,13 @@ BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
     PlatSetPMError(PMERR_INVALID_HWND);
     return FALSE;
   }
+  // Keys travel up the owner chain, so the chain must not loop.
+  for (Window* o = Find(hwndNewOwner); o != nullptr; o = Find(o->owner)) {
+    if (o == w) {
+      PlatSetPMError(PMERR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
   w->owner = hwndNewOwner;
   return TRUE;
 }

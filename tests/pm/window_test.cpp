@@ -237,6 +237,8 @@ TEST_F(WindowTest, ParentChangesThatWouldMakeACycleAreRefused) {
   EXPECT_TRUE(WinSetParent(other, client, FALSE));
   EXPECT_EQ(WinWindowFromID(client, 9), other);
   EXPECT_TRUE(WinIsChild(other, frame));
+  EXPECT_FALSE(WinSetOwner(frame, client));  // the client is owned by the frame
+  EXPECT_TRUE(WinSetOwner(other, client));
   WinDestroyWindow(frame);
   EXPECT_FALSE(WinIsWindow(hab, other));
 }
