@@ -2,25 +2,30 @@
 #include "platform/pm/winctl_listbox.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/pm/winctl_int.h"
 
 int PlatLbCompare(const std::string& a, const std::string& b) {
-  int c = PlatCtlUpper(a).compare(PlatCtlUpper(b));
-  if (c == 0) c = a.compare(b);
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    int ca = std::toupper(static_cast<unsigned char>(a[i]));
+    int cb = std::toupper(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  int c = a.compare(b);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 size_t PlatLbSortedPos(const std::vector<PlatListItem>& items, const std::string& text, bool ascending) {
-  // Items already in the list may not be sorted (inserts at the end mixed
-  // in); walking from the start keeps the answer defined in that case too.
-  size_t i = 0;
-  while (i < items.size()) {
-    int c = PlatLbCompare(items[i].text, text);
-    if (ascending ? c > 0 : c < 0) break;
-    ++i;
-  }
-  return i;
+  // A list filled by sorted inserts is in order, so the place is found by
+  // halving; equal texts go after those already there.
+  auto it = std::upper_bound(items.begin(), items.end(), text, [ascending](const std::string& t, const PlatListItem& item) {
+    int c = PlatLbCompare(t, item.text);
+    return ascending ? c < 0 : c > 0;
+  });
+  return static_cast<size_t>(it - items.begin());
 }
 
 LONG PlatLbInsert(std::vector<PlatListItem>& items, LONG where, const std::string& text) {

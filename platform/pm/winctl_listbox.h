@@ -31,7 +31,8 @@ class PlatListData : public PlatControlData {
 int PlatLbCompare(const std::string& a, const std::string& b);
 
 // Where a sorted insert puts text: after every item that sorts before it
-// or equal to it (ascending), or the mirror for descending.
+// or equal to it (ascending), or the mirror for descending. The items are
+// taken to be in that order already, as sorted inserts keep them.
 size_t PlatLbSortedPos(const std::vector<PlatListItem>& items, const std::string& text, bool ascending);
 
 // Inserts at index (0..count), LIT_END, LIT_SORTASCENDING or
