@@ -109,7 +109,6 @@ class BoxWindow : public QDialog {
       if (i == def) b->setDefault(true);
       connect(b, &QPushButton::clicked, this, [this, id] { Answer(id); });
       buttons->addWidget(b);
-      texts_.push_back(list[i].text);
     }
     layout->addLayout(buttons);
   }
@@ -135,7 +134,6 @@ class BoxWindow : public QDialog {
   HWND hwnd_;
   bool hasCancel_ = false;
   bool answered_ = false;
-  std::vector<std::string> texts_;
 };
 
 class Presenter : public QObject {
@@ -338,7 +336,7 @@ class Presenter : public QObject {
     // Every title bar redraws its highlight.
     for (HWND h : PlatEnumWindows()) {
       PmWidget* w = QtFindWidget(h);
-      if (w && dynamic_cast<PmWidget*>(w) && WinQueryWindowUShort(h, QWS_ID) == FID_TITLEBAR) w->update();
+      if (w && WinQueryWindowUShort(h, QWS_ID) == FID_TITLEBAR) w->update();
     }
     if (PmWidget* w = QtFindWidget(hwnd)) {
       QWidget* top = w->window();

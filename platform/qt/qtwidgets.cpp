@@ -272,19 +272,84 @@ class MenuBarWidget : public PmWidget {
     bar_->setNativeMenuBar(false);
     Refresh("");
   }
+  // The same items with new texts or attributes are updated where they
+  // stand, so that an open menu stays open while the program adjusts it
+  // (WM_INITMENU); other changes rebuild the bar once no menu is open.
   void Refresh(const std::string&) override {
+    std::string shape;
+    Shape(hwnd_, &shape);
+    if (shape == shape_) {
+      Update(hwnd_);
+      return;
+    }
+    if (MenuOpen()) {
+      stale_ = true;
+      return;
+    }
+    stale_ = false;
+    shape_ = shape;
     bar_->clear();
-    texts_.clear();
+    actions_.clear();
     Fill(bar_, hwnd_);
     bar_->setGeometry(rect());
   }
-  std::vector<std::string> ShownTexts() const override { return texts_; }
-  // Chooses the item as a user would (tests, accelerator-free clicks).
+  std::vector<std::string> ShownTexts() const override {
+    std::vector<std::string> texts;
+    Texts(hwnd_, &texts);
+    return texts;
+  }
+  // Chooses the item as a user would: the model sends the frame the
+  // messages of a menu choice.
   void Choose(USHORT id) { PlatDriverChooseMenu(ParentOf(hwnd_), id); }
 
  protected:
   void resizeEvent(QResizeEvent*) override { bar_->setGeometry(rect()); }
 
+  bool MenuOpen() const {
+    QAction* active = bar_->activeAction();
+    return active && active->menu() && active->menu()->isVisible();
+  }
+  static void Shape(HWND hwndMenu, std::string* shape) {
+    for (const QtMenuEntry& item : QtModelMenuItems(hwndMenu)) {
+      *shape += std::to_string(item.id) + ':' + std::to_string(item.style & (MIS_SEPARATOR | MIS_SUBMENU)) + ',';
+      if (item.sub) {
+        *shape += '(';
+        Shape(item.sub, shape);
+        *shape += ')';
+      }
+    }
+  }
+  static void Texts(HWND hwndMenu, std::vector<std::string>* texts) {
+    for (const QtMenuEntry& item : QtModelMenuItems(hwndMenu)) {
+      if (item.style & MIS_SEPARATOR) continue;
+      texts->push_back(item.text);
+      if (item.sub) Texts(item.sub, texts);
+    }
+  }
+  static QString Label(const std::string& text) {
+    size_t tab = text.find('\t');
+    QString label = MnemonicText(tab == std::string::npos ? text : text.substr(0, tab));
+    // Text after a tab is the accelerator's name, shown only: the key
+    // itself goes to the model, whose table translates it.
+    if (tab != std::string::npos) label += '\t' + FromModel(text.substr(tab + 1));
+    return label;
+  }
+  static void Apply(QAction* action, const QtMenuEntry& item) {
+    action->setText(Label(item.text));
+    action->setEnabled((item.attribute & MIA_DISABLED) == 0);
+    if (item.sub == 0) {
+      action->setCheckable((item.attribute & MIA_CHECKED) != 0);
+      action->setChecked((item.attribute & MIA_CHECKED) != 0);
+    }
+  }
+  void Update(HWND hwndMenu) {
+    for (const QtMenuEntry& item : QtModelMenuItems(hwndMenu)) {
+      if (item.style & MIS_SEPARATOR) continue;
+      auto it = actions_.find(item.sub ? item.sub : static_cast<HWND>(item.id));
+      if (it != actions_.end()) Apply(it->second, item);
+      if (item.sub) Update(item.sub);
+    }
+  }
   template <typename Menu>
   void Fill(Menu* menu, HWND hwndMenu) {
     for (const QtMenuEntry& item : QtModelMenuItems(hwndMenu)) {
@@ -292,28 +357,35 @@ class MenuBarWidget : public PmWidget {
         menu->addSeparator();
         continue;
       }
-      std::string text = item.text;
-      texts_.push_back(text);
-      size_t tab = text.find('\t');
-      QString label = MnemonicText(tab == std::string::npos ? text : text.substr(0, tab));
-      if (tab != std::string::npos) label += '\t' + FromModel(text.substr(tab + 1));
       if (item.sub != 0) {
-        QMenu* sub = menu->addMenu(label);
-        sub->setEnabled((item.attribute & MIA_DISABLED) == 0);
+        QMenu* sub = menu->addMenu(Label(item.text));
+        Apply(sub->menuAction(), item);
+        actions_[item.sub] = sub->menuAction();
+        HWND frame = ParentOf(hwnd_);
+        USHORT id = item.id;
+        HWND hwndSub = item.sub;
+        // The program sets its items' states when a submenu opens.
+        QObject::connect(sub, &QMenu::aboutToShow, this,
+                         [frame, id, hwndSub] { WinPostMsg(frame, WM_INITMENU, MPFROMSHORT(id), MPFROMHWND(hwndSub)); });
+        QObject::connect(sub, &QMenu::aboutToHide, this, [this] {
+          QMetaObject::invokeMethod(this, [this] { if (stale_) Refresh(""); }, Qt::QueuedConnection);
+        });
         Fill(sub, item.sub);
         continue;
       }
-      QAction* action = menu->addAction(label);
-      action->setEnabled((item.attribute & MIA_DISABLED) == 0);
-      action->setCheckable((item.attribute & MIA_CHECKED) != 0);
-      action->setChecked((item.attribute & MIA_CHECKED) != 0);
+      QAction* action = menu->addAction(Label(item.text));
+      Apply(action, item);
+      // Items are keyed by id; submenus by their window, which no id can equal.
+      actions_[static_cast<HWND>(item.id)] = action;
       USHORT id = item.id;
       QObject::connect(action, &QAction::triggered, this, [this, id] { Choose(id); });
     }
   }
 
   QMenuBar* bar_;
-  std::vector<std::string> texts_;
+  std::map<HWND, QAction*> actions_;
+  std::string shape_;
+  bool stale_ = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -312,6 +312,15 @@ TEST_F(PresenterFrame, KeysMouseAndMenuBecomeMessages) {
     return r.msg == WM_BUTTON1DOWN && (r.mp1 & 0xFFFF) == 5 && (r.mp1 >> 16) == 5;
   }));
 
+  // The program checks the item: the menu shows it in place.
+  QMenu* before = nullptr;
+  OnGui([&] {
+    QMenuBar* bar = PlatQtWidget(WinWindowFromID(app_.frame, FID_MENU))->findChild<QMenuBar*>();
+    before = bar->actions()[0]->menu();
+  });
+  WinSendMsg(WinWindowFromID(app_.frame, FID_MENU), MM_SETITEMATTR, MPFROM2SHORT(kOpen, TRUE),
+             MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED));
+  PlatPresenterSync();
   OnGui([&] {
     PmWidget* menu = PlatQtWidget(WinWindowFromID(app_.frame, FID_MENU));
     ASSERT_NE(menu, nullptr);
@@ -320,7 +329,9 @@ TEST_F(PresenterFrame, KeysMouseAndMenuBecomeMessages) {
     ASSERT_EQ(bar->actions().size(), 1);
     QMenu* file = bar->actions()[0]->menu();
     ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file, before);
     ASSERT_EQ(file->actions().size(), 1);
+    EXPECT_TRUE(file->actions()[0]->isChecked());
     file->actions()[0]->trigger();
   });
   EXPECT_TRUE(ReceivedMatching([](const Received& r) {
@@ -401,6 +412,59 @@ TEST_F(PresenterFrame, MessageBoxOfAWorkerIsShownAndAnswered) {
 }
 
 }  // namespace
+
+// A modal dialog run by a worker thread: typed keys reach the focused entry
+// field through the model, which edits it; a click on OK ends the dialog
+// with its id.
+TEST_F(PresenterFrame, ModalDialogOfAWorkerTakesKeysAndButtons) {
+  ResDialog dlg;
+  dlg.id = 3500;
+  dlg.title = "Rename";
+  dlg.cx = 160;
+  dlg.cy = 60;
+  dlg.controls = {
+      {"#6", 10, "", 8, 30, 140, 10, WS_VISIBLE | WS_TABSTOP},
+      {"#3", DID_OK, "OK", 8, 6, 40, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT},
+      {"#3", DID_CANCEL, "Cancel", 56, 6, 40, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+  };
+  PlatResAddDialog(kModule, dlg);
+  std::atomic<ULONG> result{0};
+  std::string typed;
+  HWND owner = app_.frame;
+  std::thread worker([&result, &typed, owner] {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HWND hwndDlg = WinLoadDlg(HWND_DESKTOP, owner, WinDefDlgProc, kModule, 3500, nullptr);
+    result = WinProcessDlg(hwndDlg);
+    typed = PlatCtlEntryText(WinWindowFromID(hwndDlg, 10));
+    WinDestroyWindow(hwndDlg);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+  });
+  HWND hwndDlg = PlatDriverWaitDialog(3500, 5000);
+  ASSERT_NE(hwndDlg, 0u);
+  HWND entry = WinWindowFromID(hwndDlg, 10);
+  WinSetFocus(HWND_DESKTOP, entry);
+  PlatDriverWaitIdle(hwndDlg, 2000);
+  OnGui([&] {
+    PmWidget* w = PlatQtWidget(hwndDlg);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_TRUE(w->isVisible());
+    for (char c : std::string("key1")) SendKey(w, c == '1' ? Qt::Key_1 : Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(c));
+  });
+  ASSERT_TRUE(PlatDriverWaitFor([&] { return PlatCtlEntryText(entry) == "key1"; }, 5000));
+  PlatPresenterSync();
+  OnGui([&] {
+    EXPECT_EQ(PlatQtWidget(entry)->ShownTexts(), std::vector<std::string>{"key1"});
+    PmWidget* ok = PlatQtWidget(WinWindowFromID(hwndDlg, DID_OK));
+    ASSERT_NE(ok, nullptr);
+    Click(ok, QPoint(ok->width() / 2, ok->height() / 2));
+  });
+  worker.join();
+  EXPECT_EQ(result.load(), DID_OK);
+  EXPECT_EQ(typed, "key1");
+}
 
 TEST_F(PresenterFrame, PopupMenuShowsItsItemsAndGivesTheChoice) {
   WinPostMsg(app_.client, WM_USER + 1, MPVOID, MPVOID);
