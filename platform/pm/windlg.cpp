@@ -103,6 +103,7 @@ ULONG RunModal(HWND hwnd) {
     w->dismissed = false;
     w->inModal = true;
     w->modalEnded = false;
+    w->expectChecked = false;  // a modal run is an appearance of its own for the driver
     kind = w->kind;
     owner = w->owner;
   }
