@@ -61,8 +61,9 @@ BOOL PlatDriverWaitModalEnd(HWND hwnd, ULONG timeoutMs);
 // matches a box when it appears answers it. Runs on the box's own thread.
 void PlatDriverExpectMessageBox(const std::string& textPart, ULONG idButton);
 // Runs action on the dialog's thread once the dialog (template id, 0: any)
-// is initialised and shown; the action uses the driver or Win* calls and
-// usually ends with a button press.
+// is initialised and shown (a modeless dialog loaded visible, and each
+// modal run); the action uses the driver or Win* calls and usually ends
+// with a button press. Each expectation serves one appearance.
 void PlatDriverExpectDialog(ULONG idDlg, std::function<void(HWND hwndDlg)> action);
 // Every message box shown since start, in order.
 std::vector<PlatMsgBoxRecord> PlatDriverMessageBoxes();
