@@ -6,7 +6,10 @@
 // Every wait takes a timeout in milliseconds and returns 0 / FALSE when it
 // runs out, so a test never hangs. PlatDriverStart also bounds every modal
 // loop: a message box or dialog that no one answers within the modal limit
-// ends with MBID_ERROR / DID_ERROR and is counted in PlatDriverUnanswered.
+// ends with MBID_ERROR / DID_ERROR and is counted in PlatDriverUnanswered;
+// a WinGetMsg that gets nothing for that long returns FALSE (WM_QUIT) and
+// is counted too, and a send that its window's thread does not take up
+// within the limit returns 0.
 //
 // Input is posted into the owning thread's queue, exactly as a presenter
 // would do it; it takes effect when that thread takes its messages.
@@ -67,7 +70,7 @@ void PlatDriverExpectMessageBox(const std::string& textPart, ULONG idButton);
 void PlatDriverExpectDialog(ULONG idDlg, std::function<void(HWND hwndDlg)> action);
 // Every message box shown since start, in order.
 std::vector<PlatMsgBoxRecord> PlatDriverMessageBoxes();
-// Modal loops ended by the modal limit.
+// Modal loops and idle message loops ended by the modal limit.
 ULONG PlatDriverUnanswered();
 
 // ---- Keys and mouse ------------------------------------------------------

@@ -472,7 +472,21 @@ HAB WinQueryAnchorBlock(HWND hwnd) {
 HMQ WinQueryQueueOfThread() { return tlsQueue != nullptr ? tlsQueue->hmq : 0; }
 
 BOOL WinGetMsg(HAB, QMSG* pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast) {
-  int r = GetMsgUntil(pqmsg, hwndFilter, msgFirst, msgLast, 0);
+  uint64_t deadline = 0;
+  {
+    std::lock_guard<std::mutex> g(M().mutex);
+    if (M().driver && M().modalLimitMs != 0) deadline = RealMs() + M().modalLimitMs;
+  }
+  int r = GetMsgUntil(pqmsg, hwndFilter, msgFirst, msgLast, deadline);
+  if (r == -1) {
+    // Headless, a loop that nothing has happened to for the whole limit is
+    // stuck: it ends as if WM_QUIT had come, and the driver counts it.
+    std::lock_guard<std::mutex> g(M().mutex);
+    M().unanswered++;
+    *pqmsg = QMSG();
+    pqmsg->msg = WM_QUIT;
+    return FALSE;
+  }
   if (r == -2) {
     PlatSetPMError(PMERR_INVALID_HMQ);
     *pqmsg = QMSG();

@@ -385,3 +385,17 @@ TEST_F(QueueTest, WindowsOfAThreadThatEndedRefusePostsAndSendsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueueTest, AnIdleMessageLoopEndsAfterTheLimit) {
+  PlatDriverOptions options;
+  options.modalLimitMs = 50;
+  PlatDriverStart(options);
+  QMSG q;
+  EXPECT_FALSE(WinGetMsg(hab, &q, 0, 0, 0));
+  EXPECT_EQ(q.msg, WM_QUIT);
+  EXPECT_EQ(PlatDriverUnanswered(), 1u);
+}
+
+}  // namespace
