@@ -5,25 +5,23 @@
 #include "platform/pm/winctl_int.h"
 
 BOOL PlatCtlRegisterClasses() {
-  static std::once_flag once;
-  static BOOL ok = FALSE;
-  std::call_once(once, [] {
-    struct Entry {
-      PCSZ name;
-      PFNWP proc;
-    };
-    const Entry classes[] = {
-        {WC_STATIC, PlatCtlStaticProc},     {WC_BUTTON, PlatCtlButtonProc},
-        {WC_TITLEBAR, PlatCtlTitleBarProc}, {WC_ENTRYFIELD, PlatCtlEntryProc},
-        {WC_LISTBOX, PlatCtlListBoxProc},   {WC_COMBOBOX, PlatCtlComboBoxProc},
-        {WC_MLE, PlatCtlMleProc},           {WC_CONTAINER, PlatCtlContainerProc},
-        {WC_SPINBUTTON, PlatCtlSpinProc},   {"PlatToolbar", PlatCtlToolbarProc},
-    };
-    ok = TRUE;
-    for (const Entry& e : classes) {
-      if (!WinRegisterClass(0, e.name, e.proc, CS_PUBLIC, 0)) ok = FALSE;
-    }
-  });
+  // Registering again replaces each class with itself, so the call can be
+  // repeated whenever the model may have been reset.
+  struct Entry {
+    PCSZ name;
+    PFNWP proc;
+  };
+  static const Entry classes[] = {
+      {WC_STATIC, PlatCtlStaticProc},     {WC_BUTTON, PlatCtlButtonProc},
+      {WC_TITLEBAR, PlatCtlTitleBarProc}, {WC_ENTRYFIELD, PlatCtlEntryProc},
+      {WC_LISTBOX, PlatCtlListBoxProc},   {WC_COMBOBOX, PlatCtlComboBoxProc},
+      {WC_MLE, PlatCtlMleProc},           {WC_CONTAINER, PlatCtlContainerProc},
+      {WC_SPINBUTTON, PlatCtlSpinProc},   {"PlatToolbar", PlatCtlToolbarProc},
+  };
+  BOOL ok = TRUE;
+  for (const Entry& e : classes) {
+    if (!WinRegisterClass(0, e.name, e.proc, CS_PUBLIC, 0)) ok = FALSE;
+  }
   return ok;
 }
 

@@ -16,8 +16,9 @@
 #include "platform/pm/pmctl.h"
 #include "platform/pm/pmdef.h"
 
-// Registers every control class (idempotent). The window model calls it
-// when the first anchor block is made; calling it again does nothing.
+// Registers every control class. It runs when the program starts; the
+// window model may call it again (from WinInitialize) whenever its classes
+// may have been reset; each call registers the same procedures again.
 BOOL PlatCtlRegisterClasses();
 
 // ---------------------------------------------------------------------------
