@@ -1,8 +1,10 @@
 // Containers (text view): records allocated by the container, kept in item
 // order with their emphasis, sorted by a caller's comparator.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
+#include <new>
 
 #include "platform/pm/winctl_int.h"
 
@@ -14,7 +16,7 @@ namespace {
 constexpr size_t CNR_TEXT_ROOM = 512;
 
 struct CnrRecordMem {
-  std::unique_ptr<max_align_t[]> block;  // the RECORDCORE and the caller's bytes
+  std::unique_ptr<std::max_align_t[]> block;  // the RECORDCORE and the caller's bytes
   std::unique_ptr<char[]> text;          // the container's copy of the text
   size_t textRoom = 0;
   std::string shown;                     // the text as last taken
@@ -109,11 +111,11 @@ MRESULT PlatCtlContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       std::lock_guard<std::mutex> lock(d->mtx);
       PRECORDCORE first = nullptr, prev = nullptr;
       size_t bytes = sizeof(RECORDCORE) + extra;
-      size_t units = (bytes + sizeof(max_align_t) - 1) / sizeof(max_align_t);
+      size_t units = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
       for (ULONG i = 0; i < count; ++i) {
         CnrRecordMem m;
-        m.block = std::make_unique<max_align_t[]>(units);
-        std::memset(static_cast<void*>(m.block.get()), 0, units * sizeof(max_align_t));
+        m.block = std::make_unique<std::max_align_t[]>(units);
+        std::memset(static_cast<void*>(m.block.get()), 0, units * sizeof(std::max_align_t));
         auto* p = new (m.block.get()) RECORDCORE();
         p->cb = sizeof(RECORDCORE);
         d->records.emplace(p, std::move(m));
