@@ -207,6 +207,7 @@ void PlatDriverStart(const PlatDriverOptions& options) {
       M().virtualClock = false;
     }
     M().driver = true;
+    M().autoAdvance = options.autoAdvanceClock;
     M().cxDesktop = options.cxDesktop;
     M().cyDesktop = options.cyDesktop;
     M().modalLimitMs = options.modalLimitMs;
@@ -225,6 +226,7 @@ void PlatDriverStop() {
   {
     std::lock_guard<std::mutex> g(M().mutex);
     M().driver = false;
+    M().autoAdvance = false;
     M().modalLimitMs = 0;
     M().beeps.clear();
     M().helpCreateResult = 0;

@@ -23,6 +23,10 @@
 
 struct PlatDriverOptions {
   bool virtualClock = true;    // timers follow PlatDriverAdvanceClock only
+  // With the virtual clock: a thread that waits for messages and has a timer
+  // running gets its next timer at once, the clock jumping to its due time
+  // (for waits such as "try again in a second").
+  bool autoAdvanceClock = false;
   LONG cxDesktop = 1024;       // fixed desktop size
   LONG cyDesktop = 768;
   ULONG modalLimitMs = 20000;  // an unanswered modal loop ends after this (0: never)

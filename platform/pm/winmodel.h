@@ -141,6 +141,7 @@ struct Model {
   POINTL pointerPos;
   // Clock and desktop.
   bool virtualClock = false;
+  bool autoAdvance = false;  // a loop waiting only for its own timer jumps the clock
   uint64_t virtualMs = 0;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   LONG cxDesktop = 1024;

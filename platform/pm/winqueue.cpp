@@ -339,6 +339,16 @@ int GetMsgUntil(QMSG* pqmsg, HWND filter, ULONG first, ULONG last, uint64_t dead
     }
     // Nothing to do: wait.
     if (noWait) return -1;
+    if (M().virtualClock && M().autoAdvance) {
+      // The thread's own next timer is all it waits for: time jumps there.
+      uint64_t next = UINT64_MAX;
+      for (auto& t : M().timers)
+        if (t->queue == q && (filter == 0 || t->hwnd == filter)) next = std::min(next, t->due);
+      if (next != UINT64_MAX) {
+        if (next > M().virtualMs) M().virtualMs = next;
+        continue;
+      }
+    }
     uint64_t now = RealMs();
     if (deadline != 0 && now >= deadline) return -1;
     uint64_t waitMs = 1000;

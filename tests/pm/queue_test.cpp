@@ -399,3 +399,26 @@ TEST_F(QueueTest, AnIdleMessageLoopEndsAfterTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueueTest, AutoAdvancingClockDeliversTheNextTimerAtOnce) {
+  PlatDriverOptions options;
+  options.autoAdvanceClock = true;
+  PlatDriverStart(options);
+  HWND w = MakeObjectWindow();
+  ULONG start = PlatDriverClock();
+  WinStartTimer(hab, w, 3, 1000);
+  QMSG q;
+  ASSERT_TRUE(WinGetMsg(hab, &q, 0, 0, 0));
+  EXPECT_EQ(q.msg, WM_TIMER);
+  EXPECT_EQ(PlatDriverClock() - start, 1000u);
+  // Posted messages still come first.
+  WinPostMsg(w, WM_USER + 1, MPFROMLONG(7), nullptr);
+  ASSERT_TRUE(WinGetMsg(hab, &q, 0, 0, 0));
+  EXPECT_EQ(q.msg, WM_USER + 1);
+  EXPECT_EQ(PlatDriverClock() - start, 1000u);
+  WinStopTimer(hab, w, 3);
+}
+
+}  // namespace
