@@ -77,6 +77,7 @@ class TbData : public PlatControlData {
   HWND contextMenu = 0;
   USHORT hover = 0;
   UCMITEM selected;
+  std::vector<PlatTbButton> buttons;  // what the buttons show, for readers on any thread
 };
 
 std::mutex gTbMutex;
@@ -108,6 +109,38 @@ std::vector<TbTemplateItem> MenuItems(HWND menu) {
     items.push_back(it);
   }
   return items;
+}
+
+bool ChangesItems(ULONG msg) {
+  return msg == MM_INSERTITEM || msg == MM_DELETEITEM || msg == MM_REMOVEITEM || msg == MM_SETITEM ||
+         msg == MM_SETITEMTEXT || msg == MM_SETITEMATTR || msg == MM_SETITEMHANDLE;
+}
+
+// Takes the buttons from the menu again (on the toolbar's thread), so that
+// readers elsewhere never have to ask the menu.
+void RefreshButtons(HWND toolbar, TbData& d) {
+  static thread_local bool tBusy = false;
+  if (tBusy) return;
+  tBusy = true;
+  HWND menu;
+  {
+    std::lock_guard<std::mutex> lock(d.mtx);
+    menu = d.menu;
+  }
+  std::vector<PlatTbButton> buttons;
+  for (const auto& it : MenuItems(menu)) {
+    PlatTbButton b;
+    b.id = it.id;
+    if (!PlatTbParseItem(it.text, b.label, b.bitmapId)) b.label = it.text;
+    b.enabled = !(it.attribute & MIA_DISABLED);
+    buttons.push_back(b);
+  }
+  {
+    std::lock_guard<std::mutex> lock(d.mtx);
+    d.buttons = std::move(buttons);
+  }
+  tBusy = false;
+  PlatNotifyControlChanged(toolbar, "buttons");
 }
 
 void ClearMenu(HWND menu) {
@@ -142,7 +175,7 @@ void Reload(HWND hwnd, TbData& d, const std::vector<TbTemplateItem>& items) {
   }
   ClearMenu(menu);
   FillMenu(menu, items);
-  PlatNotifyControlChanged(hwnd, "buttons");
+  RefreshButtons(hwnd, d);
   for (size_t i = 0; i < items.size(); ++i) PlatCtlNotify(hwnd, UCN_ITEMLOADED, MPFROMLONG(items[i].id));
 }
 
@@ -321,7 +354,7 @@ MRESULT TbMenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       break;
   }
   MRESULT r = prev ? prev(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
-  if (msg >= MM_INSERTITEM && msg <= MM_ISITEMVALID) PlatNotifyControlChanged(toolbar, "buttons");
+  if (ChangesItems(msg)) RefreshButtons(toolbar, *d);
   return r;
 }
 
@@ -523,7 +556,6 @@ MRESULT PlatCtlToolbarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (index >= 0 && index < n) {
           USHORT id = SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(static_cast<USHORT>(index)), MPVOID));
           WinSendMsg(menu, MM_DELETEITEM, MPFROM2SHORT(id, FALSE), MPVOID);
-          PlatNotifyControlChanged(hwnd, "buttons");
         }
       } else if (cmd == UCM_CTX_EDIT) {
         EditItem(hwnd, *d);
@@ -616,6 +648,7 @@ HWND UCMenuCreateFromHMenu(HAB, HWND hwndParent, HWND hwndOwner, ULONG flStyle, 
     gMenuProcOf[hwndMenu] = prev;
   }
   WinShowWindow(hwndMenu, TRUE);
+  RefreshButtons(hwnd, *d);
   return hwnd;
 }
 
@@ -713,17 +746,10 @@ APIRET UCMenuLoadFile(HWND hwndToolbar, PCSZ pszFileName) {
 }
 
 std::vector<PlatTbButton> PlatCtlToolbarButtons(HWND hwndToolbar) {
-  std::vector<PlatTbButton> out;
-  HWND menu = PlatCtlToolbarMenu(hwndToolbar);
-  if (!menu) return out;
-  for (const auto& it : MenuItems(menu)) {
-    PlatTbButton b;
-    b.id = it.id;
-    if (!PlatTbParseItem(it.text, b.label, b.bitmapId)) b.label = it.text;
-    b.enabled = !(it.attribute & MIA_DISABLED);
-    out.push_back(b);
-  }
-  return out;
+  auto d = PlatCtlData<TbData>(hwndToolbar);
+  if (!d) return {};
+  std::lock_guard<std::mutex> lock(d->mtx);
+  return d->buttons;
 }
 
 HWND PlatCtlToolbarMenu(HWND hwndToolbar) {

@@ -120,7 +120,8 @@ APIRET UCMenuLoadFile(HWND hwndToolbar, PCSZ pszFileName);
 // Splits "#label#bitmapId"; false for any other form.
 bool PlatTbParseItem(const std::string& text, std::string& label, ULONG& bitmapId);
 
-// For the driver and the presenter (any thread).
+// For the driver and the presenter (any thread; read without asking the
+// toolbar's thread).
 struct PlatTbButton {
   USHORT id = 0;
   std::string label;

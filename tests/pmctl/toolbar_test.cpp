@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/pm/pmres.h"
 #include "platform/pm/winctl_filedlg.h"
@@ -137,6 +138,10 @@ TEST_F(ToolbarTest, BuiltFromTheTemplateWithItsSize) {
   EXPECT_EQ(Labels(), (std::vector<std::string>{"Repair", "Compare", "Move"}));
   EXPECT_EQ(PlatCtlToolbarButtons(tb)[1].bitmapId, 12704u);
   EXPECT_EQ(PlatCtlToolbarMenu(tb), menu);
+  // Another thread reads the buttons without the toolbar's thread answering.
+  size_t seen = 0;
+  std::thread([&] { seen = PlatCtlToolbarButtons(tb).size(); }).join();
+  EXPECT_EQ(seen, 3u);
   LONG cx = 0, cy = 0;
   EXPECT_TRUE(WinSendMsg(tb, UCMENU_QUERYSIZE, MPFROMP(&cx), MPFROMP(&cy)));
   EXPECT_EQ(cx, 3 * UCM_BUTTON_CX);
