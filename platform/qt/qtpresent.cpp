@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pm/pmctl.h"
 #include "platform/pm/pmobserve.h"
 #include "platform/pm/pmres.h"
 #include "platform/pm/pmwin.h"
@@ -213,7 +214,13 @@ class Presenter : public QObject {
           if (refreshed.insert(e.hwnd).second) refresh.emplace_back(e.hwnd, e.detail);
           break;
         case PMChange::Focus:
-          if (PmWidget* w = QtFindWidget(e.hwnd)) w->setFocus(Qt::OtherFocusReason);
+          // The cursor moves: both windows redraw.
+          if (PmWidget* old = QtFindWidget(focus_)) old->update();
+          focus_ = e.hwnd;
+          if (PmWidget* w = QtFindWidget(e.hwnd)) {
+            w->setFocus(Qt::OtherFocusReason);
+            w->update();
+          }
           break;
         case PMChange::Active:
           ShowActive(e.hwnd);
@@ -369,6 +376,7 @@ class Presenter : public QObject {
         continue;
       }
       QAction* a = menu->addAction(label);
+      a->setProperty("pmId", static_cast<uint>(item.id));
       a->setEnabled((item.attribute & MIA_DISABLED) == 0);
       a->setCheckable((item.attribute & MIA_CHECKED) != 0);
       a->setChecked((item.attribute & MIA_CHECKED) != 0);
@@ -398,9 +406,17 @@ class Presenter : public QObject {
     PlatWindowInfo info;
     PlatQueryWindowInfo(hwndMenu, &info);
     LONG cyDesktop = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
-    QPoint at(info.x, cyDesktop - (info.y + info.cy));
-    if (info.x == 0 && info.y == 0) at = QCursor::pos();
-    menu->popup(at);
+    // The point is the menu's bottom-left corner, or where the named item
+    // goes (PU_POSITIONONITEM).
+    std::string onItem = PlatQueryControlState(hwndMenu, "popup.item");
+    QAction* item = nullptr;
+    if (!onItem.empty()) {
+      USHORT id = static_cast<USHORT>(std::strtoul(onItem.c_str(), nullptr, 10));
+      for (QAction* a : menu->actions())
+        if (a->property("pmId").toUInt() == id) item = a;
+    }
+    if (item) menu->popup(QPoint(info.x, cyDesktop - info.y), item);
+    else menu->popup(QPoint(info.x, cyDesktop - info.y - menu->sizeHint().height()));
   }
 
   void EndPopup(HWND hwndMenu) {
@@ -496,6 +512,7 @@ class Presenter : public QObject {
   };
 
   HWND helpInstance_ = 0;
+  HWND focus_ = 0;
   std::mutex lock_;
   std::vector<PMEvent> pending_;
   bool scheduled_ = false;

@@ -423,7 +423,11 @@ class CellWidget : public PmWidget {
 class ListWidget : public CellWidget {
  public:
   ListWidget(HWND hwnd, QWidget* parent) : CellWidget(hwnd, parent, false), bar_(new QScrollBar(Qt::Vertical, this)) {
-    QObject::connect(bar_, &QScrollBar::actionTriggered, this, [this](int action) { Scroll(action); });
+    QObject::connect(bar_, &QScrollBar::actionTriggered, this, [this](int action) { Scroll(WM_VSCROLL, action); });
+    if (StyleOf(hwnd) & LS_HORZSCROLL) {
+      hbar_ = new QScrollBar(Qt::Horizontal, this);
+      QObject::connect(hbar_, &QScrollBar::actionTriggered, this, [this](int action) { Scroll(WM_HSCROLL, action); });
+    }
     Refresh("");
   }
   void Refresh(const std::string&) override {
@@ -436,6 +440,16 @@ class ListWidget : public CellWidget {
     bar_->setPageStep(rows);
     bar_->setValue(static_cast<int>(top_));
     bar_->blockSignals(false);
+    if (hbar_) {
+      size_t longest = 0;
+      for (const std::string& item : items_) longest = std::max(longest, item.size());
+      int columns = std::max(1, (bar_->geometry().left() - 3) / CharWidth());
+      hbar_->blockSignals(true);
+      hbar_->setRange(0, std::max(0, static_cast<int>(longest) - columns));
+      hbar_->setPageStep(columns);
+      hbar_->setValue(static_cast<int>(PlatCtlListHorzOffset(hwnd_)));
+      hbar_->blockSignals(false);
+    }
     update();
   }
   std::vector<std::string> ShownTexts() const override { return items_; }
@@ -443,7 +457,9 @@ class ListWidget : public CellWidget {
  protected:
   void resizeEvent(QResizeEvent*) override {
     int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    bar_->setGeometry(width() - w - 1, 1, w, height() - 2);
+    int h = hbar_ ? w : 0;
+    bar_->setGeometry(width() - w - 1, 1, w, height() - 2 - h);
+    if (hbar_) hbar_->setGeometry(1, height() - h - 1, width() - w - 2, h);
     Refresh("");
   }
   int IndexAt(int y) const { return static_cast<int>(top_) + (y - 1) / LineHeight(); }
@@ -488,24 +504,27 @@ class ListWidget : public CellWidget {
     int steps = event->angleDelta().y() / 120;
     for (int i = 0; i < std::abs(steps); ++i) PostScroll(steps > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
   }
-  void PostScroll(USHORT cmd, int pos) {
+  void PostScroll(USHORT cmd, int pos, ULONG msg = WM_VSCROLL) {
     PlatWindowInfo info;
     PlatQueryWindowInfo(hwnd_, &info);
-    WinPostMsg(hwnd_, WM_VSCROLL, MPFROMSHORT(static_cast<USHORT>(info.id)),
-               MPFROM2SHORT(static_cast<USHORT>(pos), cmd));
+    WinPostMsg(hwnd_, msg, MPFROMSHORT(static_cast<USHORT>(info.id)), MPFROM2SHORT(static_cast<USHORT>(pos), cmd));
   }
-  void Scroll(int action) {
+  // Scroll-bar actions are the list's to carry out (SB_LINEUP and SB_LINELEFT
+  // share their values, as do the other pairs).
+  void Scroll(ULONG msg, int action) {
+    QScrollBar* bar = msg == WM_HSCROLL ? hbar_ : bar_;
     switch (action) {
-      case QAbstractSlider::SliderSingleStepAdd: PostScroll(SB_LINEDOWN, 0); break;
-      case QAbstractSlider::SliderSingleStepSub: PostScroll(SB_LINEUP, 0); break;
-      case QAbstractSlider::SliderPageStepAdd: PostScroll(SB_PAGEDOWN, 0); break;
-      case QAbstractSlider::SliderPageStepSub: PostScroll(SB_PAGEUP, 0); break;
-      case QAbstractSlider::SliderMove: PostScroll(SB_SLIDERTRACK, bar_->sliderPosition()); break;
+      case QAbstractSlider::SliderSingleStepAdd: PostScroll(SB_LINEDOWN, 0, msg); break;
+      case QAbstractSlider::SliderSingleStepSub: PostScroll(SB_LINEUP, 0, msg); break;
+      case QAbstractSlider::SliderPageStepAdd: PostScroll(SB_PAGEDOWN, 0, msg); break;
+      case QAbstractSlider::SliderPageStepSub: PostScroll(SB_PAGEUP, 0, msg); break;
+      case QAbstractSlider::SliderMove: PostScroll(SB_SLIDERTRACK, bar->sliderPosition(), msg); break;
       default: break;
     }
   }
 
   QScrollBar* bar_;
+  QScrollBar* hbar_ = nullptr;
   std::vector<std::string> items_;
   std::vector<LONG> selection_;
   LONG top_ = 0;
@@ -542,7 +561,7 @@ class EntryWidget : public CellWidget {
     }
     p.setPen(Qt::black);
     p.drawText(rect().adjusted(x0, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
-    if (hasFocus()) {
+    if (WinQueryFocus(HWND_DESKTOP) == hwnd_) {  // the model's focus, not Qt's
       int c = x0 + fm.horizontalAdvance(text.left(static_cast<int>(sel_.cursor)));
       p.drawLine(c, 3, c, height() - 4);
     }
@@ -624,7 +643,7 @@ class MleWidget : public CellWidget {
       }
       offset += len + 1;
     }
-    if (hasFocus()) {
+    if (WinQueryFocus(HWND_DESKTOP) == hwnd_) {  // the model's focus, not Qt's
       LONG line = 0, col = 0;
       Locate(sel_.cursor, &line, &col);
       int x = 2 + static_cast<int>(col) * cw;

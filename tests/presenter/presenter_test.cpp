@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <unistd.h>
 
 #include <atomic>
@@ -369,6 +370,20 @@ TEST_F(PresenterFrame, ShowsWhatAWorkerThreadChanges) {
   EXPECT_TRUE(ReceivedMatching([](const Received& r) {
     return r.msg == WM_CONTROL && (r.mp1 & 0xFFFF) == kList1 && (r.mp1 >> 16) == LN_SELECT;
   }));
+
+  // A list longer than its window: the scroll bar's step is the list's
+  // WM_VSCROLL, and the list then shows from its new top item.
+  for (int i = 0; i < 30; ++i) {
+    std::string item = "item " + std::to_string(i);
+    WinSendMsg(list2, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(item.c_str()));
+  }
+  PlatPresenterSync();
+  OnGui([&] {
+    QScrollBar* bar = PlatQtWidget(list2)->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  });
+  EXPECT_TRUE(PlatDriverWaitFor([&] { return PlatCtlListTopIndex(list2) == 1; }, 5000));
 }
 
 TEST_F(PresenterFrame, MessageBoxOfAWorkerIsShownAndAnswered) {
