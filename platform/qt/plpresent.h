@@ -20,7 +20,8 @@
 // (moving a frame the user dragged) is handed to that thread and the GUI
 // thread goes on at once.
 //
-// Printing for users: the presenter registers a print backend that prints
+// Printing for users: unless a print backend is in place already (the
+// recording printer of a test), the presenter registers one that prints
 // through Qt Print Support (CUPS) while it runs; jobs run on the printing
 // thread itself (Qt allows painting on a printer outside the GUI thread).
 #pragma once

@@ -556,11 +556,15 @@ void GuiMain(int argc, char** argv, std::promise<int>* ready) {
     gGui.presenter = &presenter;
     gGui.guiThread = std::this_thread::get_id();
     presenter.Start();
-    std::shared_ptr<PlatPrintBackend> printing = PlatQtPrintBackend();
-    PlatSplSetBackend(printing);
+    // A backend put in place before (the recording printer of a test) stays.
+    std::shared_ptr<PlatPrintBackend> printing;
+    if (!PlatSplQueryBackend()) {
+      printing = PlatQtPrintBackend();
+      PlatSplSetBackend(printing);
+    }
     ready->set_value(0);
     app.exec();
-    if (PlatSplQueryBackend() == printing) PlatSplSetBackend(nullptr);
+    if (printing && PlatSplQueryBackend() == printing) PlatSplSetBackend(nullptr);
     presenter.Stop();
     gGui.presenter = nullptr;
     gGui.app = nullptr;
