@@ -114,7 +114,7 @@ TEST(PresenterGeometry, BottomLeftRectanglesFlip) {
 constexpr HMODULE kModule = 7001;
 constexpr ULONG kMenuId = 1;
 constexpr USHORT kOpen = 101;
-constexpr ULONG kList1 = 201, kList2 = 202, kMle = 203;
+constexpr ULONG kList1 = 201, kList2 = 202, kMle = 203, kCnr = 204;
 constexpr ULONG kPopupId = 2;
 constexpr USHORT kRename = 301, kDelete = 302;
 
@@ -161,7 +161,7 @@ bool ReceivedMatching(const std::function<bool(const Received&)>& pred) {
 
 struct App {
   std::thread thread;
-  std::atomic<HWND> frame{0}, client{0}, list1{0}, list2{0}, mle{0};
+  std::atomic<HWND> frame{0}, client{0}, list1{0}, list2{0}, mle{0}, cnr{0};
   std::atomic<bool> ready{false};
 
   void Start() {
@@ -202,7 +202,10 @@ struct App {
                                 kList2, nullptr, nullptr);
       HWND m = WinCreateWindow(hwndClient, WC_MLE, "", WS_VISIBLE, 10, 10, 400, 120, hwndClient, HWND_TOP, kMle,
                                nullptr, nullptr);
+      HWND c = WinCreateWindow(hwndClient, WC_CONTAINER, "", WS_VISIBLE | CCS_SINGLESEL, 430, 10, 160, 120,
+                               hwndClient, HWND_TOP, kCnr, nullptr, nullptr);
       WinSetFocus(HWND_DESKTOP, hwndClient);
+      cnr = c;
       frame = hwndFrame;
       client = hwndClient;
       list1 = l1;
@@ -370,6 +373,38 @@ TEST_F(PresenterFrame, ShowsWhatAWorkerThreadChanges) {
   EXPECT_TRUE(ReceivedMatching([](const Received& r) {
     return r.msg == WM_CONTROL && (r.mp1 & 0xFFFF) == kList1 && (r.mp1 >> 16) == LN_SELECT;
   }));
+
+  // Container records inserted by the worker show in item order; a click
+  // on one selects it in the model.
+  HWND cnr = app_.cnr;
+  std::thread filler([cnr] {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    for (const char* text : {"PM_Workplace:Location", "PM_Abstract:Objects"}) {
+      auto* rec = static_cast<PRECORDCORE>(PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(0), MPFROMSHORT(1))));
+      if (rec == nullptr) continue;
+      rec->pszText = const_cast<PSZ>(text);
+      RECORDINSERT ri;
+      WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(rec), MPFROMP(&ri));
+    }
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+  });
+  filler.join();
+  PlatPresenterSync();
+  OnGui([&] {
+    PmWidget* w = PlatQtWidget(cnr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ShownTexts(), (std::vector<std::string>{"PM_Workplace:Location", "PM_Abstract:Objects"}));
+    int row = QFontMetrics(w->font()).height();
+    Click(w, QPoint(10, 1 + row + row / 2));
+  });
+  EXPECT_TRUE(PlatDriverWaitFor(
+      [&] {
+        std::vector<PlatCtlCnrRecord> records = PlatCtlCnrRecords(cnr);
+        return records.size() == 2 && (records[1].emphasis & CRA_SELECTED) && !(records[0].emphasis & CRA_SELECTED);
+      },
+      5000));
 
   // A list longer than its window: the scroll bar's step is the list's
   // WM_VSCROLL, and the list then shows from its new top item.
