@@ -317,9 +317,20 @@ class Presenter : public QObject {
     w->SetScale(sx, sy);
     if (w->geometry() != rect) w->setGeometry(rect);
     w->setEnabled(info.enabled);
-    bool shown = info.visible && !info.minimized;
-    if (w->isVisibleTo(w->parentWidget()) != shown || (w->parentWidget() == nullptr && w->isVisible() != shown))
-      w->setVisible(shown);
+    if (w->parentWidget() == nullptr) {
+      // A minimized frame stays with the host's window list, from where the
+      // user restores it.
+      if (!info.visible) {
+        if (w->isVisible()) w->hide();
+      } else if (info.minimized) {
+        if (!w->isMinimized()) w->showMinimized();
+      } else if (!w->isVisible() || w->isMinimized()) {
+        w->showNormal();
+      }
+    } else {
+      bool shown = info.visible && !info.minimized;
+      if (w->isVisibleTo(w->parentWidget()) != shown) w->setVisible(shown);
+    }
     // Children placed relative to this window's height move with it.
     for (HWND child : PlatEnumChildren(hwnd))
       if (QtFindWidget(child)) Apply(child);

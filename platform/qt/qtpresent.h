@@ -26,6 +26,7 @@ class PmWidget : public QWidget {
   virtual std::vector<std::string> ShownTexts() const;
 
  protected:
+  bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;

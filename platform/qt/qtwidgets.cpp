@@ -80,6 +80,15 @@ class FrameWidget : public PmWidget {
     p.setPen(QColor(128, 128, 128));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
+  // The user restores a minimized frame from the host's window list.
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange && parentWidget() == nullptr && !isMinimized()) {
+      PlatWindowInfo info;
+      if (PlatQueryWindowInfo(hwnd_, &info) && info.minimized)
+        WinPostMsg(hwnd_, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+    }
+    PmWidget::changeEvent(event);
+  }
   // Closing from the host (its window menu, a shortcut) is the system
   // menu's Close: the program decides.
   void closeEvent(QCloseEvent* event) override {
@@ -931,6 +940,17 @@ PmWidget::PmWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
 }
 
 PmWidget::~PmWidget() { QtUnregisterWidget(hwnd_, this); }
+
+// A click in an inactive frame makes it the active window first, as PM does.
+bool PmWidget::event(QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    HWND top = hwnd_;
+    for (HWND up = ParentOf(top); up != 0 && up != HWND_DESKTOP && up != HWND_OBJECT; up = ParentOf(up)) top = up;
+    if (ParentOf(top) == HWND_DESKTOP && WinQueryActiveWindow(HWND_DESKTOP) != top)
+      QtModelRunOnOwner(top, [top] { WinSetActiveWindow(HWND_DESKTOP, top); });
+  }
+  return QWidget::event(event);
+}
 
 void PmWidget::Refresh(const std::string&) { update(); }
 
