@@ -154,6 +154,8 @@ class Presenter : public QObject {
     PlatRemoveObserver(&observer_);
     for (auto& [hwnd, box] : boxes_) delete box;
     boxes_.clear();
+    for (auto& [hwnd, menu] : popups_) delete menu;
+    popups_.clear();
     delete help_;
     help_ = nullptr;
     std::vector<PmWidget*> tops;

@@ -856,14 +856,17 @@ class ComboWidget : public CellWidget {
   void mousePressEvent(QMouseEvent* event) override {
     setFocus();
     if (spin_ || event->button() != Qt::LeftButton) return PmWidget::mousePressEvent(event);
-    QMenu menu(this);
+    // No nested event loop: the model may destroy this window meanwhile.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     std::vector<std::string> items = PlatCtlListItems(hwnd_);
+    HWND hwnd = hwnd_;
     for (size_t i = 0; i < items.size(); ++i) {
-      QAction* a = menu.addAction(FromModel(items[i]));
-      a->setData(static_cast<int>(i));
+      QAction* a = menu->addAction(FromModel(items[i]));
+      LONG index = static_cast<LONG>(i);
+      QObject::connect(a, &QAction::triggered, menu, [hwnd, index] { PlatCtlUserSelectItem(hwnd, index, FALSE); });
     }
-    QAction* chosen = menu.exec(mapToGlobal(QPoint(0, height())));
-    if (chosen) PlatCtlUserSelectItem(hwnd_, chosen->data().toInt(), FALSE);
+    menu->popup(mapToGlobal(QPoint(0, height())));
   }
   bool spin_;
   std::string text_;
