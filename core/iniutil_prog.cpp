@@ -277,7 +277,6 @@ ULONG IniUtilFixRO(PCSZ pszPath) {
   } else {
     // Only the attributes change: zero dates leave the file's times alone.
     FILESTATUS3 cleared;
-    cleared.cbFile = status.cbFile;
     cleared.attrFile = FILE_NORMAL;
     rc = DosSetPathInfo(pszPath, &cleared, DSPI_WRTTHRU);
     aprDosErr = rc;

@@ -105,6 +105,45 @@ TEST_F(IniDialogTest, ProgressBoxLinesFollowTheirMessages) {
   EXPECT_EQ(fSysLogErr, 0u);
 }
 
+// The main window's side of a worker's requests.
+MRESULT RequestAnswerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_USER + 16) {
+    IniAnswerRequest(mp1, 111, 106);
+    return 0;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(IniDialogTest, WorkerChangesTheLinesThroughItsRequests) {
+  WinRegisterClass(habMain, "GfileTestAnswer", RequestAnswerProc, 0, 0);
+  hwndPost = WinCreateWindow(HWND_OBJECT, "GfileTestAnswer", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 3, nullptr, nullptr);
+  windows_.push_back(hwndPost);
+  HWND box = LoadProgress("Repairing");
+  ASSERT_NE(box, 0u);
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    HAB hab = 0;
+    HMQ hmq = 0;
+    EXPECT_EQ(IniThreadInit(&hab, &hmq), 0u);
+    SENDREQUEST request{};
+    EXPECT_EQ(DosCreateEventSem(nullptr, &request.hev, 0, TRUE), NO_ERROR);
+    request.hwnd = box;
+    request.msg = WM_USER + 45;
+    request.mp1 = MPFROMP("Sorting Entries");
+    EXPECT_EQ(IniPostListboxMsg(&request), 0u);
+    DosCloseEventSem(request.hev);
+    IniThreadEnd(hab, hmq);
+    done = true;
+  });
+  EXPECT_TRUE(PlatDriverWaitFor([&] {
+    PlatDriverPump();
+    return done.load();
+  }, 10000));
+  worker.join();
+  EXPECT_EQ(PlatDriverItemText(box, INI_PROGRESS_LOWER_CENTRE), "Sorting Entries");
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
 TEST_F(IniDialogTest, EscapeSetsTheFlagAndHidesTheBox) {
   HWND box = LoadProgress("Doing Desktop Backup");
   ASSERT_NE(box, 0u);
