@@ -9,11 +9,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <unistd.h>
+#include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +33,7 @@
 #include "platform/qt/qtpresent.h"
 #include "platform/qt/qtprint.h"
 #include "platform/spl/spl.h"
+#include "tests/support/profilebuilder.h"
 
 namespace {
 
@@ -125,6 +128,7 @@ struct Received {
 };
 std::mutex gLock;
 std::vector<Received> gReceived;
+std::string gDropped;
 
 MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
@@ -136,6 +140,19 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       std::lock_guard<std::mutex> guard(gLock);
       gReceived.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
       return MRFROMLONG(TRUE);
+    }
+    case DM_DRAGOVER:
+      return MRFROM2SHORT(DOR_DROP, DO_COPY);
+    case DM_DROP: {
+      auto* info = static_cast<DRAGINFO*>(PVOIDFROMMP(mp1));
+      DrgAccessDraginfo(info);
+      DRAGITEM* item = DrgQueryDragitemPtr(info, 0);
+      char container[CCHMAXPATH] = {}, name[CCHMAXPATH] = {};
+      DrgQueryStrName(item->hstrContainerName, sizeof container, container);
+      DrgQueryStrName(item->hstrSourceName, sizeof name, name);
+      std::lock_guard<std::mutex> guard(gLock);
+      gDropped = std::string(container) + "|" + name;
+      return nullptr;
     }
     case WM_USER + 1: {
       // A popup at (10, 10) of the client, as a program shows its context menu.
@@ -257,6 +274,7 @@ class PresenterFrame : public ::testing::Test {
     {
       std::lock_guard<std::mutex> guard(gLock);
       gReceived.clear();
+      gDropped.clear();
     }
     app_.Start();
     ASSERT_TRUE(app_.ready);
@@ -341,6 +359,37 @@ TEST_F(PresenterFrame, KeysMouseAndMenuBecomeMessages) {
   EXPECT_TRUE(ReceivedMatching([](const Received& r) {
     return r.msg == WM_COMMAND && (r.mp1 & 0xFFFF) == kOpen && (r.mp2 & 0xFFFF) == CMDSRC_MENU;
   }));
+}
+
+// A local file dropped on a window arrives as a file drag item in the
+// drive form the program sees.
+TEST_F(PresenterFrame, DroppedFilesBecomeDragItems) {
+  std::string dir = fixture::MakeTempDir("presenter_drop");
+  fixture::WriteFileBytes(dir + "/OS2.INI", fixture::Bytes());
+  OnGui([&] {
+    PmWidget* client = PlatQtWidget(app_.client);
+    auto* mime = new QMimeData();
+    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(dir + "/OS2.INI"))});
+    // Qt hands the drop to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(client, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(client, &drop);
+    delete mime;
+  });
+  std::string expected = "Z:" + dir + "/";
+  std::replace(expected.begin(), expected.end(), '/', '\\');
+  EXPECT_TRUE(PlatDriverWaitFor(
+      [&] {
+        std::lock_guard<std::mutex> guard(gLock);
+        return !gDropped.empty();
+      },
+      5000));
+  {
+    std::lock_guard<std::mutex> guard(gLock);
+    EXPECT_EQ(gDropped, expected + "|OS2.INI");
+  }
 }
 
 TEST_F(PresenterFrame, ShowsWhatAWorkerThreadChanges) {
@@ -601,8 +650,7 @@ TEST(PresenterRender, DialogTemplateRendersToPng) {
       {"#3", DID_CANCEL, "Cancel", 56, 8, 40, 14, WS_VISIBLE | BS_PUSHBUTTON},
   };
   PlatResAddDialog(kModule, dlg);
-  std::string dir = ::testing::TempDir();
-  std::string png = dir + "/presenter_dlg3901_" + std::to_string(getpid()) + ".png";
+  std::string png = fixture::MakeTempDir("presenter_render") + "/dlg3901.png";
   ASSERT_TRUE(PlatPresenterRenderDialog(kModule, 3901, png));
   QImage image(QString::fromStdString(png));
   ASSERT_FALSE(image.isNull());
@@ -623,7 +671,7 @@ namespace {
 // Printing through Qt runs on the printing thread itself: a job of two pages
 // written by a worker lands in a PDF with the printer's page and font.
 TEST(PresenterPrint, WorkerThreadPrintsThroughQt) {
-  std::string pdf = ::testing::TempDir() + "/presenter_print_" + std::to_string(getpid()) + ".pdf";
+  std::string pdf = fixture::MakeTempDir("presenter_print") + "/job.pdf";
   std::shared_ptr<PlatPrintBackend> previous = PlatSplQueryBackend();
   PlatSplSetBackend(PlatQtPdfPrintBackend(pdf));
   SIZEL page;
