@@ -320,6 +320,7 @@ TEST_F(IniProgTest, FailedStartIs626WithTheProgramsName) {
 
 TEST_F(IniProgTest, RootAndPathsWithoutADriveNeedNoQuestion) {
   EXPECT_EQ(IniCheckDirectory("C:\\"), 0);
+  EXPECT_EQ(IniCheckDirectory("c:\\"), 0);
   EXPECT_EQ(IniCheckDirectory("C:\\BACKUP.CMD"), 0);
   EXPECT_EQ(IniCheckDirectory("BACKUP\\DESK.CMD"), 0);
   EXPECT_EQ(IniCheckDirectory(""), 0);
