@@ -226,16 +226,21 @@ class TitleBarWidget : public PmWidget {
         PlatQueryWindowInfo(Frame(), &frame);
         return SysCommand(frame.maximized ? SC_RESTORE : SC_MAXIMIZE);
       }
+      // The drag is followed here, in screen positions, and the frame is
+      // moved once at its end: mouse messages relative to a window that
+      // moves under them would move it twice.
       dragStart_ = event->globalPosition().toPoint();
       QWidget* moved = FrameWidgetOf();
       frameStart_ = moved ? moved->pos() : QPoint();
       dragging_ = true;
+      return;
     }
     PmWidget::mousePressEvent(event);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     if (dragging_) {
       if (QWidget* moved = FrameWidgetOf()) moved->move(frameStart_ + event->globalPosition().toPoint() - dragStart_);
+      return;
     }
     PmWidget::mouseMoveEvent(event);
   }
@@ -253,6 +258,7 @@ class TitleBarWidget : public PmWidget {
         LONG y = info.y - delta.y();
         QtModelRunOnOwner(frame, [frame, x, y] { WinSetWindowPos(frame, 0, x, y, 0, 0, SWP_MOVE); });
       }
+      return;
     }
     PmWidget::mouseReleaseEvent(event);
   }

@@ -28,6 +28,7 @@
 #include "platform/pm/pmobserve.h"
 #include "platform/pm/windriver.h"
 #include "platform/pm/winctl.h"
+#include "platform/pm/winctl_toolbar.h"
 #include "platform/qt/plpresent.h"
 #include "platform/qt/qtinput.h"
 #include "platform/qt/qtpresent.h"
@@ -119,6 +120,8 @@ constexpr ULONG kMenuId = 1;
 constexpr USHORT kOpen = 101;
 constexpr ULONG kList1 = 201, kList2 = 202, kMle = 203, kCnr = 204;
 constexpr ULONG kPopupId = 2;
+constexpr ULONG kToolbarMenuId = 3, kToolbar = 205;
+constexpr USHORT kToolOpen = 401, kToolFind = 402;
 constexpr USHORT kRename = 301, kDelete = 302;
 
 struct Received {
@@ -178,7 +181,7 @@ bool ReceivedMatching(const std::function<bool(const Received&)>& pred) {
 
 struct App {
   std::thread thread;
-  std::atomic<HWND> frame{0}, client{0}, list1{0}, list2{0}, mle{0}, cnr{0};
+  std::atomic<HWND> frame{0}, client{0}, list1{0}, list2{0}, mle{0}, cnr{0}, toolbar{0};
   std::atomic<bool> ready{false};
 
   void Start() {
@@ -204,6 +207,16 @@ struct App {
     del.attribute = MIA_DISABLED;
     popup.items = {rename, del};
     PlatResAddMenu(kModule, popup);
+    ResMenu tools;
+    tools.id = kToolbarMenuId;
+    ResMenuItem toolOpen;
+    toolOpen.text = "#Open#12700";
+    toolOpen.id = kToolOpen;
+    ResMenuItem toolFind;
+    toolFind.text = "#Find#12701";
+    toolFind.id = kToolFind;
+    tools.items = {toolOpen, toolFind};
+    PlatResAddMenu(kModule, tools);
     thread = std::thread([this] {
       HAB hab = WinInitialize(0);
       HMQ hmq = WinCreateMsgQueue(hab, 0);
@@ -221,7 +234,13 @@ struct App {
                                nullptr, nullptr);
       HWND c = WinCreateWindow(hwndClient, WC_CONTAINER, "", WS_VISIBLE | CCS_SINGLESEL, 430, 10, 160, 120,
                                hwndClient, HWND_TOP, kCnr, nullptr, nullptr);
+      UCMINFO info;
+      info.pszFontNameSize = const_cast<PSZ>("8.Helv");
+      HWND tb = UCMenuCreateFromHMenu(hab, hwndClient, hwndClient, 0, 10, 310, 200, UCM_BUTTON_CY, HWND_TOP, kToolbar,
+                                      WinLoadMenu(HWND_OBJECT, kModule, kToolbarMenuId), &info);
+      WinShowWindow(tb, TRUE);
       WinSetFocus(HWND_DESKTOP, hwndClient);
+      toolbar = tb;
       cnr = c;
       frame = hwndFrame;
       client = hwndClient;
@@ -563,6 +582,56 @@ TEST_F(PresenterFrame, ModalDialogOfAWorkerTakesKeysAndButtons) {
   worker.join();
   EXPECT_EQ(result.load(), DID_OK);
   EXPECT_EQ(typed, "key1");
+}
+
+// The toolbar's buttons are the model's; a click is a press of that button
+// and the owner hears of it.
+TEST_F(PresenterFrame, ToolbarButtonsAreShownAndPressed) {
+  ASSERT_NE(app_.toolbar.load(), 0u);
+  OnGui([&] {
+    PmWidget* w = PlatQtWidget(app_.toolbar);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->ShownTexts(), (std::vector<std::string>{"Open", "Find"}));
+    Click(w, QPoint(UCM_BUTTON_CX + UCM_BUTTON_CX / 2, UCM_BUTTON_CY / 2));
+  });
+  EXPECT_TRUE(ReceivedMatching([](const Received& r) {
+    return r.msg == WM_CONTROL && (r.mp1 & 0xFFFF) == kToolbar && (r.mp1 >> 16) == UCN_ITEMSELECTED;
+  }));
+}
+
+// Dragging the title bar moves the frame on its own thread: the model's
+// position follows the drag, bottom-left origin.
+TEST_F(PresenterFrame, TitleBarDragMovesTheFrame) {
+  PlatWindowInfo before;
+  ASSERT_TRUE(PlatQueryWindowInfo(app_.frame, &before));
+  OnGui([&] {
+    PmWidget* title = PlatQtWidget(WinWindowFromID(app_.frame, FID_TITLEBAR));
+    ASSERT_NE(title, nullptr);
+    // The mouse's screen positions, taken before the window follows it.
+    QPoint start(title->width() / 2, title->height() / 2);
+    QPoint globalStart = title->mapToGlobal(start);
+    QPoint globalEnd = globalStart + QPoint(30, 20);
+    auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+      QPoint local = title->mapFromGlobal(global);
+      QMouseEvent e(type, QPointF(local), QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
+      QApplication::sendEvent(title, &e);
+    };
+    send(QEvent::MouseButtonPress, globalStart, Qt::LeftButton);
+    send(QEvent::MouseMove, globalEnd, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, globalEnd, Qt::NoButton);
+  });
+  EXPECT_TRUE(PlatDriverWaitFor(
+      [&] {
+        PlatWindowInfo now;
+        return PlatQueryWindowInfo(app_.frame, &now) && now.x == before.x + 30 && now.y == before.y - 20;
+      },
+      5000));
+  PlatPresenterSync();
+  OnGui([&] {
+    PmWidget* frame = PlatQtWidget(app_.frame);
+    EXPECT_EQ(frame->geometry().left(), before.x + 30);
+  });
 }
 
 TEST_F(PresenterFrame, PopupMenuShowsItsItemsAndGivesTheChoice) {
