@@ -1,0 +1,179 @@
+// Weak stand-ins for the operations of browser/inicmd_pending.h: each
+// records its call and answers the way its caller expects from an
+// operation that did nothing (cancelled, or no dialog of its own).
+#include "browser/inicmd_pending.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "core/iniglob.h"
+#include "core/inihost.h"
+#include "platform/pm/pmwin.h"
+
+#define INI_PENDING __attribute__((weak))
+
+namespace {
+
+std::mutex mtxPending;
+std::vector<std::string>& IniPendingLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+void IniPendingNote(PCSZ pszName, long a = -1, long b = -1) {
+  char text[120];
+  if (b != -1) {
+    std::snprintf(text, sizeof text, "%s(%ld, %ld)", pszName, a, b);
+  } else if (a != -1) {
+    std::snprintf(text, sizeof text, "%s(%ld)", pszName, a);
+  } else {
+    std::snprintf(text, sizeof text, "%s()", pszName);
+  }
+  std::lock_guard<std::mutex> lock(mtxPending);
+  IniPendingLog().push_back(text);
+}
+
+// Which file a request names as its source.
+PCSZ IniPendingSource(const OPREQUEST* pRequest) {
+  if (pRequest->Source == nullptr) return "shown";
+  if (pRequest->Source == prfproMain.pszSysName) return "system";
+  if (pRequest->Source == prfproMain.pszUserName) return "user";
+  return "other";
+}
+
+void IniPendingNoteRequest(PCSZ pszName, const OPREQUEST* pRequest) {
+  char text[120];
+  std::snprintf(text, sizeof text, "%s(%lu, %s)", pszName, static_cast<unsigned long>(pRequest->Operation),
+                IniPendingSource(pRequest));
+  std::lock_guard<std::mutex> lock(mtxPending);
+  IniPendingLog().push_back(text);
+}
+
+}  // namespace
+
+std::vector<std::string> IniPendingCalls() {
+  std::lock_guard<std::mutex> lock(mtxPending);
+  return IniPendingLog();
+}
+
+void IniPendingClear() {
+  std::lock_guard<std::mutex> lock(mtxPending);
+  IniPendingLog().clear();
+}
+
+// Dialog procedures: their templates come with their modules, so until
+// then the dialog does not load and the command reports it.
+#define INI_PENDING_DLGPROC(name)                                               \
+  INI_PENDING MRESULT name(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {      \
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);                                  \
+  }
+INI_PENDING_DLGPROC(IniOptionDlgProc)
+INI_PENDING_DLGPROC(IniGroupDlgProc)
+INI_PENDING_DLGPROC(IniFixKeyDlgProc)
+INI_PENDING_DLGPROC(IniFindDlgProc)
+INI_PENDING_DLGPROC(IniCompDlgProc)
+INI_PENDING_DLGPROC(IniRepDlgProc)
+INI_PENDING_DLGPROC(IniRepOptionDlgProc)
+INI_PENDING_DLGPROC(IniEADefDlgProc)
+INI_PENDING_DLGPROC(IniDeskDefDlgProc)
+INI_PENDING_DLGPROC(IniExplainDlgProc)
+INI_PENDING_DLGPROC(IniSupFileDlgProc)
+INI_PENDING_DLGPROC(IniBackDescDlgProc)
+INI_PENDING_DLGPROC(IniClassListDlgProc)
+#undef INI_PENDING_DLGPROC
+
+// Without a help instance there is nothing to send.
+INI_PENDING USHORT IniSendHelpMsg(ULONG msg) {
+  IniPendingNote("IniSendHelpMsg", static_cast<long>(msg));
+  return 0;
+}
+INI_PENDING MRESULT IniHelpError(ULONG, MPARAM, MPARAM) { return MRFROMLONG(TRUE); }
+
+INI_PENDING ULONG IniDoDelete(ULONG ulType, ULONG ulConfirm) {
+  IniPendingNote("IniDoDelete", static_cast<long>(ulType), static_cast<long>(ulConfirm));
+  return 0;
+}
+INI_PENDING ULONG IniRename(ULONG ulCommand) {
+  IniPendingNote("IniRename", static_cast<long>(ulCommand));
+  return 0;
+}
+INI_PENDING ULONG IniDoFind(LONG sKind) {
+  IniPendingNote("IniDoFind", sKind);
+  return 0;
+}
+INI_PENDING LONG IniCompTarget(HWND, ULONG idSetting, PSZ) {
+  IniPendingNote("IniCompTarget", static_cast<long>(idSetting));
+  return 1;
+}
+// The stand-in is its own worker: it takes the request and ends at once.
+INI_PENDING ULONG IniCalcSize(OPREQUEST* pRequest) {
+  IniPendingNote("IniCalcSize", static_cast<long>(pRequest->hiniSize), pRequest->Group);
+  IniFree(pRequest);
+  return 0;
+}
+INI_PENDING ULONG IniDoMoveCopy(OPREQUEST* pRequest) {
+  IniPendingNoteRequest("IniDoMoveCopy", pRequest);
+  return 0;
+}
+INI_PENDING ULONG IniDoBackup(OPREQUEST* pRequest) {
+  IniPendingNoteRequest("IniDoBackup", pRequest);
+  return 0;
+}
+INI_PENDING ULONG IniWriteWindow(ULONG ulCommand) {
+  IniPendingNote("IniWriteWindow", static_cast<long>(ulCommand));
+  return 0;
+}
+INI_PENDING ULONG IniPrintWindow(ULONG ulCommand) {
+  IniPendingNote("IniPrintWindow", static_cast<long>(ulCommand));
+  return 0;
+}
+INI_PENDING ULONG IniChangeUserSystem(ULONG ulMode, PCSZ, PCSZ, ULONG ulReopen) {
+  IniPendingNote("IniChangeUserSystem", static_cast<long>(ulMode), static_cast<long>(ulReopen));
+  return 0;
+}
+INI_PENDING ULONG IniResetDesk() {
+  IniPendingNote("IniResetDesk");
+  return 0;
+}
+
+INI_PENDING FINDCTL fcMain[6] = {};
+INI_PENDING PSZ pchSourceComp = nullptr;
+INI_PENDING PSZ pchTargetComp = nullptr;
+INI_PENDING LONG sKeyCount = 0;
+
+INI_PENDING ULONG IniDoEAFunc(ULONG ulFunction, ULONG ulScope) {
+  IniPendingNote("IniDoEAFunc", static_cast<long>(ulFunction), static_cast<long>(ulScope));
+  return 0;
+}
+
+#define INI_PENDING_VOID(name) \
+  INI_PENDING void name() { IniPendingNote(#name); }
+INI_PENDING_VOID(IniRepResetHandles)
+INI_PENDING_VOID(IniRepResetObjects)
+INI_PENDING_VOID(IniRepResetWPS)
+INI_PENDING_VOID(IniRepResetNames)
+INI_PENDING_VOID(IniRepResetZeroLen)
+INI_PENDING_VOID(IniRepResetPMProg)
+INI_PENDING_VOID(IniRepResetPrinter)
+#undef INI_PENDING_VOID
+
+#define INI_PENDING_ACTION(type, name) \
+  INI_PENDING type name() {            \
+    IniPendingNote(#name);             \
+    return 0;                          \
+  }
+INI_PENDING_ACTION(ULONG, IniDeskDoBackup)
+INI_PENDING_ACTION(ULONG, IniDeskDoSupBackup)
+INI_PENDING_ACTION(ULONG, IniDeskDoSupRestore)
+INI_PENDING_ACTION(ULONG, IniDeskRestoreID)
+INI_PENDING_ACTION(ULONG, IniDeskResetAttr)
+INI_PENDING_ACTION(ULONG, IniDeskResetIni)
+INI_PENDING_ACTION(LONG, IniDeskBuildBackCmd)
+INI_PENDING_ACTION(LONG, IniDeskBuildSupBackCmd)
+INI_PENDING_ACTION(LONG, IniDeskBuildSupRestoreCmd)
+#undef INI_PENDING_ACTION
+
+INI_PENDING LONG IniDeskBuildRestoreCmd(ULONG ulQuiet) {
+  IniPendingNote("IniDeskBuildRestoreCmd", static_cast<long>(ulQuiet));
+  return 0;
+}

@@ -1,0 +1,118 @@
+// Operations of modules still to come that the command table calls, each
+// under its own name and with the contract its caller relies on.
+// browser/inicmd_pending.cpp holds a weak stand-in for each, so a landing
+// module's own definition takes its place; the landing module then moves
+// the declaration into its own header and takes the stand-in out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "browser/inicmd.h"
+#include "platform/os2def.h"
+#include "platform/pm/pmdef.h"
+
+// ---- Dialog procedures --------------------------------------------------------
+MRESULT IniAbtDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);        // 13
+MRESULT IniOptionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);     // 401
+MRESULT IniGroupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // 501
+MRESULT IniFixKeyDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);     // 801, a KEYREQUEST
+MRESULT IniFindDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);       // 1401, the find kind
+MRESULT IniCompDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);       // 1501, a CompareRequest
+MRESULT IniRepDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);        // 1701
+MRESULT IniRepOptionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // 2001
+MRESULT IniEADefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // 3000
+MRESULT IniDeskDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 3500
+MRESULT IniExplainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 3901, the command
+MRESULT IniSupFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 10101
+MRESULT IniBackDescDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);   // 12501, the backup kind
+MRESULT IniClassListDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // 12601
+
+// ---- Help ---------------------------------------------------------------------
+// Sends a help manager request to the help instance: the low half of the
+// answer, 0 without an instance.
+USHORT IniSendHelpMsg(ULONG msg);
+// The answer to the help manager's error notifications.
+MRESULT IniHelpError(ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// ---- Browser operations ---------------------------------------------------------
+// Deletes the selected application (4) or key (5); confirm 1 asks first.
+ULONG IniDoDelete(ULONG ulType, ULONG ulConfirm);
+// Renames or duplicates the selected key or application (50-53).
+ULONG IniRename(ULONG ulCommand);
+// Starts the find thread for a kind: 0, 801 or 802.
+ULONG IniDoFind(LONG sKind);
+// Compare source or target: 0 chosen (full name in the buffer), 1
+// cancelled or refused, -1 a failure.
+LONG IniCompTarget(HWND hwndOwner, ULONG idSetting, PSZ pszBuffer);
+// Starts the size worker: 0 when it runs (the request is then the
+// worker's), else a code.
+ULONG IniCalcSize(OPREQUEST* pRequest);
+// Copy or move through the copy tool: 0 done, cancelled or refused, 1, 103.
+ULONG IniDoMoveCopy(OPREQUEST* pRequest);
+// Backup of the system or user profile: as IniDoMoveCopy, and 1204, 625.
+ULONG IniDoBackup(OPREQUEST* pRequest);
+// Pane output: 3301/3311/3321 write, 3302/3312/3322 print.
+ULONG IniWriteWindow(ULONG ulCommand);
+ULONG IniPrintWindow(ULONG ulCommand);
+// Switches the live user (1), system (2) or both (3) profiles.
+ULONG IniChangeUserSystem(ULONG ulMode, PCSZ pszSystem, PCSZ pszUser, ULONG ulReopen);
+// Re-applies the current pair.
+ULONG IniResetDesk();
+
+// Find contexts, one per kind.
+struct FINDCTL {
+  BYTE Text[100];
+  ULONG Length;
+  LONG AppSel;
+  LONG KeySel;
+  ULONG ValOff;
+  ULONG Start;   // 0 Beginning, 1 Current Position, 2 Repeat Last Find
+  ULONG Hex;
+  ULONG Case;
+  ULONG Global;
+  ULONG Found;
+};
+extern FINDCTL fcMain[6];
+
+// The compare files last chosen, 360 characters each, allocated on first
+// use and kept for the run.
+extern PSZ pchSourceComp;
+extern PSZ pchTargetComp;
+
+// Keys in the Keys list.
+extern LONG sKeyCount;
+// The toolbar window, 0 when there is none.
+extern HWND hwndToolbar;
+
+// ---- EA functions -----------------------------------------------------------------
+// Prepares and starts one EA function (1-11) over a scope (1-11).
+ULONG IniDoEAFunc(ULONG ulFunction, ULONG ulScope);
+
+// ---- Repair tables ----------------------------------------------------------------
+void IniRepResetHandles();
+void IniRepResetObjects();
+void IniRepResetWPS();
+void IniRepResetNames();
+void IniRepResetZeroLen();
+void IniRepResetPMProg();
+void IniRepResetPrinter();
+
+// ---- Desktop backup and restore -----------------------------------------------------
+ULONG IniDeskDoBackup();
+ULONG IniDeskDoSupBackup();
+ULONG IniDeskDoSupRestore();
+ULONG IniDeskRestoreID();
+ULONG IniDeskResetAttr();
+ULONG IniDeskResetIni();
+// 0 written, 1 stopped, -1 failed.
+LONG IniDeskBuildBackCmd();
+LONG IniDeskBuildRestoreCmd(ULONG ulQuiet);
+LONG IniDeskBuildSupBackCmd();
+LONG IniDeskBuildSupRestoreCmd();
+
+// ---- What the stand-ins were asked ----------------------------------------------------
+// Each stand-in records its call as "Name(arg, arg)"; a landed operation
+// records nothing.
+std::vector<std::string> IniPendingCalls();
+void IniPendingClear();
