@@ -452,4 +452,26 @@ TEST(IniContainerCompareTest, ObjectLinesByTextWithoutCaseOthersEqual) {
   }
 }
 
+TEST_F(IniProgTest, RepairWindowSortsItsObjectLines) {
+  HWND cnr = WinCreateWindow(HWND_DESKTOP, WC_CONTAINER, "", CCS_EXTENDSEL, 0, 0, 200, 200, 0, HWND_TOP, 9, nullptr,
+                             nullptr);
+  ASSERT_NE(cnr, 0u);
+  windows_.push_back(cnr);
+  const char* texts[] = {"delta", "Alpha", "charlie", "Bravo"};
+  for (const char* text : texts) {
+    auto* record = static_cast<REPRECORD*>(PVOIDFROMMP(WinSendMsg(
+        cnr, CM_ALLOCRECORD, MPFROMLONG(sizeof(REPRECORD) - sizeof(RECORDCORE)), MPFROMSHORT(1))));
+    ASSERT_NE(record, nullptr);
+    record->recc.pszText = const_cast<PSZ>(text);
+    record->LineKind = INI_REP_LINE_OBJECT;
+    RECORDINSERT insert;
+    ASSERT_NE(WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(&record->recc), MPFROMP(&insert)), nullptr);
+  }
+  PFNCNRSORT sort = IniUtilContainerCompare;
+  ASSERT_NE(WinSendMsg(cnr, CM_SORTRECORD, reinterpret_cast<MPARAM>(sort), MPVOID), nullptr);
+  std::vector<std::string> order;
+  for (const auto& r : PlatCtlCnrRecords(cnr)) order.push_back(r.text);
+  EXPECT_EQ(order, (std::vector<std::string>{"Alpha", "Bravo", "charlie", "delta"}));
+}
+
 }  // namespace
