@@ -134,10 +134,11 @@ class IniToolsTest : public ::testing::Test {
     std::atomic<bool> ended{false};
     std::thread actor([&] {
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (!ended && hwndObject == 0 && !fMainVisible && std::chrono::steady_clock::now() < deadline) {
+      auto up = [] { return hwndObject != 0 || hwndToolsPopup != 0 || fMainVisible; };
+      while (!ended && !up() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
-      if (!ended && (hwndObject != 0 || fMainVisible) && user) user();
+      if (!ended && up() && user) user();
     });
     int code = IniMain(static_cast<int>(args.size()), argv.data(), safe);
     ended = true;
@@ -373,6 +374,26 @@ TEST_F(IniToolsTest, CopyToolShowsItsPopupCentredAndEscapeEndsIt) {
   EXPECT_TRUE(PlatDriverMessageBoxes().empty());
 }
 
+TEST_F(IniToolsTest, EAViewKeepsTheMainWindowAsOwnerOfItsPopup) {
+  HWND popup = 0;
+  bool noObject = false, mainIsPost = false;
+  EXPECT_EQ(Run({"/EAVIEW"},
+                [&] {
+                  popup = PlatDriverWaitPopup(5000);
+                  noObject = hwndObject == 0;
+                  mainIsPost = hwndMain != 0 && hwndMain != HWND_DESKTOP && hwndPost == hwndMain;
+                  if (popup != 0) {
+                    EXPECT_TRUE(PlatDriverMenuHasItem(popup, 2205));
+                  }
+                  WinPostMsg(hwndMain, WM_CLOSE, MPVOID, MPVOID);
+                }),
+            0);
+  EXPECT_NE(popup, 0u);
+  EXPECT_TRUE(noObject);
+  EXPECT_TRUE(mainIsPost);
+  EXPECT_EQ(ulToolsRoutine, 27u);
+}
+
 TEST_F(IniToolsTest, SetSwitchBeforeTheToolIsStoredAndTheToolRuns) {
   EXPECT_EQ(Run({"/SETOPTTOOL=NO", "/COPY"},
                 [] {
@@ -470,6 +491,7 @@ class IniToolsEndTest : public IniToolsTest {
     IniToolsTest::SetUp();
     habMain = WinInitialize(0);
     hmqMain = WinCreateMsgQueue(habMain, 30);
+    IniFree(pchMainClass);
     pchMainClass = IniStrDup("Veltrane", 0);
     if (pchIniClass == nullptr) pchIniClass = IniStrDup("Veltrane", 0);
   }
