@@ -261,8 +261,14 @@ class Presenter : public QObject {
           break;
       }
     }
-    for (const auto& [hwnd, part] : refresh)
-      if (PmWidget* w = QtFindWidget(hwnd)) w->Refresh(part);
+    for (const auto& [hwnd, part] : refresh) {
+      PmWidget* w = QtFindWidget(hwnd);
+      if (w == nullptr) continue;
+      // A repaint may follow a new font or colour of the window's own.
+      QFont font = QtFontOf(hwnd, w->FixedPitch());
+      if (font != w->font()) w->setFont(font);
+      w->Refresh(part);
+    }
     if (menus) RefreshMenus();
   }
 
@@ -285,7 +291,7 @@ class Presenter : public QObject {
       if (parent == nullptr) return nullptr;
     }
     PmWidget* w = QtCreateWidget(info, parent);
-    w->setFont(QtFontOf(hwnd, info.className == "#10"));
+    w->setFont(QtFontOf(hwnd, w->FixedPitch()));
     return w;
   }
 

@@ -24,6 +24,11 @@ class PmWidget : public QWidget {
   virtual void Refresh(const std::string& part);
   // The texts the widget shows (title, items, lines), for tests.
   virtual std::vector<std::string> ShownTexts() const;
+  // Whether the window shows its text in a fixed-pitch font by default.
+  virtual bool FixedPitch() const { return false; }
+  // The window's presentation colours, or the fallback.
+  QColor Background(const QColor& fallback) const;
+  QColor Foreground() const;
 
  protected:
   bool event(QEvent* event) override;

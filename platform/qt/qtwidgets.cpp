@@ -425,7 +425,7 @@ class CellWidget : public PmWidget {
     return POINTL{col * CTL_CHAR_CX + CTL_CHAR_CX / 2, info.cy - (row * CTL_CHAR_CY + CTL_CHAR_CY / 2) - 1};
   }
   void DrawSunken(QPainter& p) {
-    p.fillRect(rect(), isEnabled() ? Qt::white : PlatQtPaleGray());
+    p.fillRect(rect(), isEnabled() ? Background(Qt::white) : PlatQtPaleGray());
     p.setPen(QColor(128, 128, 128));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
@@ -488,7 +488,7 @@ class ListWidget : public CellWidget {
       bool selected = std::find(selection_.begin(), selection_.end(), static_cast<LONG>(i)) != selection_.end();
       QRect row(1, y, textRight - 1, LineHeight());
       if (selected) p.fillRect(row, QColor(0, 0, 128));
-      p.setPen(selected ? Qt::white : Qt::black);
+      p.setPen(selected ? Qt::white : Foreground());
       std::string text = items_[i];
       text = horz > 0 && static_cast<size_t>(horz) < text.size() ? text.substr(static_cast<size_t>(horz))
              : horz > 0                                          ? std::string()
@@ -574,7 +574,7 @@ class EntryWidget : public CellWidget {
       int b = x0 + fm.horizontalAdvance(text.left(static_cast<int>(hi)));
       p.fillRect(QRect(a, 2, b - a, height() - 4), QColor(0, 0, 128));
     }
-    p.setPen(Qt::black);
+    p.setPen(Foreground());
     p.drawText(rect().adjusted(x0, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
     if (WinQueryFocus(HWND_DESKTOP) == hwnd_) {  // the model's focus, not Qt's
       int c = x0 + fm.horizontalAdvance(text.left(static_cast<int>(sel_.cursor)));
@@ -597,6 +597,7 @@ class MleWidget : public CellWidget {
     setFocusPolicy(Qt::StrongFocus);
     Refresh("");
   }
+  bool FixedPitch() const override { return true; }
   void Refresh(const std::string&) override {
     if (!PlatCtlMleRefreshing(hwnd_)) return;  // painting suspended by the program
     text_ = PlatCtlMleText(hwnd_);
@@ -652,7 +653,7 @@ class MleWidget : public CellWidget {
         if (b > a) p.fillRect(QRect(2 + (a - offset) * cw, y, (b - a) * cw, lh), QColor(0, 0, 128));
         for (LONG c = 0; c < len; ++c) {
           bool selected = offset + c >= lo && offset + c < hi;
-          p.setPen(selected ? Qt::white : Qt::black);
+          p.setPen(selected ? Qt::white : Foreground());
           p.drawText(QRect(2 + c * cw, y, cw, lh), Qt::AlignCenter, QString(QChar::fromLatin1(lines_[i][c])));
         }
       }
@@ -752,7 +753,7 @@ class StaticWidget : public PmWidget {
     QPainter p(this);
     ULONG style = StyleOf(hwnd_);
     ULONG kind = style & 0x1F;
-    p.setPen(Qt::black);
+    p.setPen(Foreground());
     switch (kind) {
       case SS_GROUPBOX: {
         int h = QFontMetrics(font()).height();
@@ -809,7 +810,7 @@ class ContainerWidget : public CellWidget {
       QRect row(1, y, width() - 2, LineHeight());
       bool selected = (r.emphasis & CRA_SELECTED) != 0;
       if (selected) p.fillRect(row, QColor(0, 0, 128));
-      p.setPen(selected ? Qt::white : Qt::black);
+      p.setPen(selected ? Qt::white : Foreground());
       p.drawText(row.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, FromModel(r.text));
       if (r.emphasis & CRA_CURSORED) p.drawRect(row.adjusted(0, 0, -1, -1));
       y += LineHeight();
@@ -854,7 +855,7 @@ class ComboWidget : public CellWidget {
     p.fillRect(field, Qt::white);
     p.setPen(QColor(128, 128, 128));
     p.drawRect(field.adjusted(0, 0, -1, -1));
-    p.setPen(Qt::black);
+    p.setPen(Foreground());
     p.drawText(field.adjusted(3, 0, -fieldHeight, 0), Qt::AlignVCenter | Qt::AlignLeft, FromModel(text_));
     p.drawText(QRect(width() - fieldHeight, 0, fieldHeight, fieldHeight), Qt::AlignCenter,
                spin_ ? QStringLiteral("\u2195") : QStringLiteral("\u25bc"));
@@ -1045,8 +1046,22 @@ void PmWidget::dropEvent(QDropEvent* event) {
 
 void PmWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), PlatQtPaleGray());
+  p.fillRect(rect(), Background(PlatQtPaleGray()));
 }
+
+// Colours the program gives a window (or one of its parents) as
+// presentation parameters, as 0x00RRGGBB.
+static QColor PresColor(HWND hwnd, ULONG id, const QColor& fallback) {
+  ULONG value = 0;
+  ULONG found = 0;
+  if (WinQueryPresParam(hwnd, id, 0, &found, sizeof value, &value, 0) != sizeof value) return fallback;
+  return QColor(static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                static_cast<int>(value & 0xFF));
+}
+
+QColor PmWidget::Background(const QColor& fallback) const { return PresColor(hwnd_, PP_BACKGROUNDCOLOR, fallback); }
+
+QColor PmWidget::Foreground() const { return PresColor(hwnd_, PP_FOREGROUNDCOLOR, Qt::black); }
 
 // ---------------------------------------------------------------------------
 QColor PlatQtPaleGray() { return QColor(204, 204, 204); }

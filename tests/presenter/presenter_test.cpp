@@ -431,6 +431,19 @@ TEST_F(PresenterFrame, ShowsWhatAWorkerThreadChanges) {
     EXPECT_EQ(PlatQtWidget(mle)->ShownTexts(), (std::vector<std::string>{"first line", "second line"}));
   });
 
+  // The program's font and colours for a window are the widget's.
+  const char font[] = "12.Courier";
+  ASSERT_TRUE(WinSetPresParam(mle, PP_FONTNAMESIZE, sizeof font, const_cast<char*>(font)));
+  ULONG blue = 0x000000FF;
+  ASSERT_TRUE(WinSetPresParam(list2, PP_BACKGROUNDCOLOR, sizeof blue, &blue));
+  PlatPresenterSync();
+  OnGui([&] {
+    EXPECT_EQ(PlatQtWidget(mle)->font().pointSize(), 13);
+    EXPECT_TRUE(QFontInfo(PlatQtWidget(mle)->font()).fixedPitch());
+    EXPECT_EQ(PlatQtWidget(list2)->Background(Qt::white), QColor(0, 0, 255));
+    EXPECT_EQ(PlatQtWidget(list1)->Background(Qt::white), QColor(Qt::white));
+  });
+
   // A click on the second row selects it in the model; the owner hears of it.
   OnGui([&] {
     PmWidget* w = PlatQtWidget(list1);
