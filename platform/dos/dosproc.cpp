@@ -181,20 +181,22 @@ std::shared_ptr<Queue> FindQueueByName(const std::string& name, HQUEUE* phq) {
   return nullptr;
 }
 
+
+std::mutex g_sessionLock;
+ULONG g_nextSession = 1;
+
+}  // namespace
+
 // Splits a command-line text into arguments: blanks separate, double
-// quotes group (and are dropped), \" is a quote. Nothing else is
-// interpreted.
-std::vector<std::string> SplitInputs(const std::string& text) {
+// quotes group (and are dropped). Nothing else is interpreted: a backslash
+// is a path separator on OS/2, so "C:\DIR\" is one argument ending in one.
+std::vector<std::string> PlatSplitArguments(const std::string& text) {
   std::vector<std::string> args;
   std::string cur;
   bool inArg = false, quoted = false;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
-      cur += '"';
-      inArg = true;
-      ++i;
-    } else if (c == '"') {
+    if (c == '"') {
       quoted = !quoted;
       inArg = true;
     } else if ((c == ' ' || c == '\t') && !quoted) {
@@ -209,11 +211,6 @@ std::vector<std::string> SplitInputs(const std::string& text) {
   if (inArg) args.push_back(cur);
   return args;
 }
-
-std::mutex g_sessionLock;
-ULONG g_nextSession = 1;
-
-}  // namespace
 
 APIRET DosExecPgm(std::string* failName, ULONG execFlag, const std::vector<std::string>& argv, RESULTCODES* pRes,
                   PCSZ pszOutput) {
@@ -390,7 +387,7 @@ APIRET DosCloseQueue(HQUEUE hq) {
 
 APIRET DosStartSession(const STARTDATA* psd, ULONG* pidSession, PID* ppid) {
   if (psd == nullptr) return ERROR_INVALID_PARAMETER;
-  std::vector<std::string> inputs = SplitInputs(psd->PgmInputs);
+  std::vector<std::string> inputs = PlatSplitArguments(psd->PgmInputs);
   std::string program = psd->PgmName;
   std::vector<std::string> argv;
   if (program.empty() || EndsWith(program, ".CMD")) {

@@ -127,3 +127,8 @@ struct STARTDATA {
 // element there: request code 0, data = 2 USHORTs (session id, result
 // code). Errors: 2, 3, 5, 32 as DosExecPgm, 343 the queue does not exist.
 APIRET DosStartSession(const STARTDATA* psd, ULONG* pidSession, PID* ppid);
+
+// Splits a session's argument text as the command processor does: blanks
+// separate, double quotes group and are dropped; a backslash is only a
+// path separator.
+std::vector<std::string> PlatSplitArguments(const std::string& text);

@@ -214,3 +214,17 @@ TEST_F(ProcTest, SessionEndReportedThroughItsTerminationQueue) {
 }
 
 }  // namespace
+
+TEST(SplitArguments, BlanksSeparateQuotesGroupBackslashesStay) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"", {}},
+      {"  a   b ", {"a", "b"}},
+      {"\"C:\\My Dir\\\" next", {"C:\\My Dir\\", "next"}},
+      {"C:\\DIR\\ \"\"", {"C:\\DIR\\", ""}},
+      {"-IC:\\in.ini -O\"C:\\a b.ini\"", {"-IC:\\in.ini", "-OC:\\a b.ini"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlatSplitArguments(c.text), c.args) << c.text;
+}
