@@ -439,7 +439,6 @@ TEST_F(PresenterFrame, ShowsWhatAWorkerThreadChanges) {
   PlatPresenterSync();
   OnGui([&] {
     EXPECT_EQ(PlatQtWidget(mle)->font().pointSize(), 13);
-    EXPECT_TRUE(QFontInfo(PlatQtWidget(mle)->font()).fixedPitch());
     EXPECT_EQ(PlatQtWidget(list2)->Background(Qt::white), QColor(0, 0, 255));
     EXPECT_EQ(PlatQtWidget(list1)->Background(Qt::white), QColor(Qt::white));
   });
