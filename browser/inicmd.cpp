@@ -405,6 +405,8 @@ ULONG IniCmdDump() {
 ULONG IniCmdToolbarMenu(LONG idMenu) {
   HWND menu = WinLoadMenu(hwndMain, RES_PROGRAM, static_cast<ULONG>(idMenu));
   if (menu == 0) return INI_CODE_MENULOAD;
+  // The submenu shows the commands of the menus, under their rules.
+  IniSetMenus(menu);
   SWP swp{};
   if (hwndToolbar != 0) WinQueryWindowPos(hwndToolbar, &swp);
   HWND parent = hwndToolbar != 0 ? hwndToolbar : hwndMain;
@@ -801,6 +803,23 @@ BOOL IniCmdFillRequest(USHORT usCommand, OPREQUEST* pRequest, LONG sKeys) {
 BOOL IniCmdSafeRefuses(USHORT usCommand) {
   // Group moves change the shown file as the other moves do.
   if (usCommand == 1209 || (usCommand >= 1210 && usCommand <= 1299)) return TRUE;
+  // The EA functions whose submenus Safe Mode disables (copy, move, split,
+  // join, delete) write files and EA files; their scope commands arrive
+  // from popups and tools too.
+  IniCmdRow row = IniCmdLookup(usCommand);
+  if (row.op == IniCmdOp::EAFunc) {
+    switch (row.arg1) {
+      case 2:
+      case 5:
+      case 6:
+      case 7:
+      case 9:
+      case 11:
+        return TRUE;
+      default:
+        break;
+    }
+  }
   if (usCommand == 93 || usCommand == 94) return TRUE;
   for (USHORT id : IniMenuSafeList()) {
     if (id == usCommand) return TRUE;

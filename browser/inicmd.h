@@ -141,8 +141,9 @@ IniCmdRow IniCmdLookup(USHORT usCommand);
 BOOL IniCmdFillRequest(USHORT usCommand, OPREQUEST* pRequest, LONG sKeys);
 
 // TRUE when Safe Mode refuses the command: the modifying commands that
-// Safe Mode disables in the menus, and the two that write the live pair
-// (93 resets it, 94 writes into it).
+// Safe Mode disables in the menus (with the scope commands of the EA
+// submenus and the group moves they hold), and the two that write the
+// live pair (93 resets it, 94 writes into it).
 BOOL IniCmdSafeRefuses(USHORT usCommand);
 
 // The Describe text for the root path and the scope stored in an EA

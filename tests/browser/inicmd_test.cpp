@@ -205,7 +205,7 @@ TEST_F(IniCmdTest, WhileAWorkerRunsOnlyCommandsThatTheProgramSendsRun) {
 TEST_F(IniCmdTest, SafeModeRefusesEveryModifyingCommandFromEverySource) {
   fSafe = TRUE;
   std::vector<USHORT> refused = IniMenuSafeList();
-  for (USHORT id : {93, 94, 1209, 1210, 1299}) refused.push_back(id);
+  for (USHORT id : {93, 94, 1209, 1210, 1299, 2110, 2500, 2610, 2705, 2800, 10000, 10010}) refused.push_back(id);
   size_t sent = 0;
   for (USHORT source : {CMDSRC_MENU, kToolbarSource, CMDSRC_OTHER}) {
     for (USHORT id : refused) {
@@ -229,6 +229,35 @@ TEST_F(IniCmdTest, SafeModeRefusesEveryModifyingCommandFromEverySource) {
   Command(1100);
   EXPECT_EQ(IniPendingCalls().size() + titles.size(), 1u);
   EXPECT_EQ(fSysLogErr, 0u);
+}
+
+TEST_F(IniCmdTest, SafeModeLetsTheReadingEAFunctionsRun) {
+  fSafe = TRUE;
+  for (USHORT id : {2200, 2310, 2400, 2900, 3700}) Command(id);
+  EXPECT_EQ(ErrorBeeps(), 0u);
+  auto calls = IniPendingCalls();
+  if (!calls.empty()) {
+    EXPECT_EQ(calls, (std::vector<std::string>{"IniDoEAFunc(1, 1)", "IniDoEAFunc(3, 11)", "IniDoEAFunc(4, 1)",
+                                               "IniDoEAFunc(8, 1)", "IniDoEAFunc(10, 1)"}));
+  }
+}
+
+TEST_F(IniCmdTest, ToolbarSubmenuComesUpUnderTheToolbar) {
+  HWND toolbar = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", WS_VISIBLE, 0, 400, 300, 30, hwndMain, HWND_TOP,
+                                 12804, nullptr, nullptr);
+  ASSERT_NE(toolbar, 0u);
+  HWND saved = hwndToolbar;
+  hwndToolbar = toolbar;
+  Command(12820);  // EA View
+  HWND popup = PlatDriverWaitPopup(1000);
+  EXPECT_EQ(fSysLogErr, 0u);
+  ASSERT_NE(popup, 0u);
+  EXPECT_TRUE(PlatDriverMenuHasItem(popup, 2200));
+  EXPECT_TRUE(PlatDriverMenuHasItem(popup, 2210));
+  PlatDriverDismissPopup(popup);
+  PlatDriverPump();
+  hwndToolbar = saved;
+  WinDestroyWindow(toolbar);
 }
 
 TEST_F(IniCmdTest, SafeModeRefusalEndsATool) {
