@@ -199,6 +199,14 @@ TEST_F(IniCmdTest, WhileAWorkerRunsOnlyCommandsThatTheProgramSendsRun) {
   Command(76, CMDSRC_OTHER);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"No Original Find to Repeat"});
   EXPECT_EQ(ErrorBeeps(), 2u);
+
+  // A pane key posts its command itself: Print Window runs during a fill.
+  Command(3322, CMDSRC_OTHER);
+  EXPECT_EQ(ErrorBeeps(), 2u);
+  auto calls = IniPendingCalls();
+  if (!calls.empty()) {
+    EXPECT_EQ(calls, std::vector<std::string>{"IniPrintWindow(3322)"});
+  }
   sThreadCount = 0;
 }
 
@@ -329,6 +337,38 @@ TEST_F(IniCmdTest, RepeatLastFindNeedsAFindAndRepeatsItsKind) {
     EXPECT_EQ(calls, std::vector<std::string>{"IniDoFind(3)"});
   }
   fcMain[3].Start = 0;
+}
+
+// ---- Compare and the dump ------------------------------------------------------------------
+
+TEST_F(IniCmdTest, CompareCancelledInAToolEndsTheTool) {
+  fToolsSpecial = TRUE;
+  sToolsMode = 3;
+  std::vector<std::string> titles;
+  CancelFileDialogs(1, &titles);
+  Command(81, CMDSRC_OTHER);
+  PlatDriverPump();
+  EXPECT_TRUE(fClosePosted);
+  EXPECT_EQ(sToolsMode, 3);  // no dialog of its own came up
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
+TEST_F(IniCmdTest, DumpLetsTheWaitingWorkerGoOnAndForgetsTheRepairTables) {
+  DosResetEventSem(hevDumpWorking, nullptr);
+  fSysLogErr = 1234;
+  pchErrorText = IniStrDup("supplemental", 0);
+  PlatDriverExpectDialog(101, [](HWND dlg) { PlatDriverPressButton(dlg, DID_CANCEL); });
+  Command(66, CMDSRC_OTHER);
+  EXPECT_EQ(DosWaitEventSem(hevDumpWorking, SEM_IMMEDIATE_RETURN), NO_ERROR);
+  EXPECT_EQ(pchErrorText, nullptr);
+  auto calls = IniPendingCalls();
+  if (!calls.empty()) {
+    EXPECT_EQ(calls, (std::vector<std::string>{"IniRepResetHandles()", "IniRepResetObjects()", "IniRepResetWPS()",
+                                               "IniRepResetNames()", "IniRepResetZeroLen()", "IniRepResetPMProg()",
+                                               "IniRepResetPrinter()"}));
+  }
+  EXPECT_EQ(PlatDriverUnanswered(), 0u);
+  fSysLogErr = 0;
 }
 
 // ---- Test profiles -------------------------------------------------------------------------
