@@ -475,10 +475,16 @@ TEST_F(IniToolsTest, HostPathOfAnExistingFileIsTheStartFile) {
   std::string host = dir_ + "/Start.ini";
   std::ofstream(host).close();
   // The path begins with "/", which alone would make it a switch.
-  EXPECT_EQ(Run({host}, [] { WinPostMsg(hwndMain, WM_CLOSE, MPVOID, MPVOID); }), 0);
+  EXPECT_EQ(Run({host, "/COPY"},
+                [] {
+                  HWND popup = PlatDriverWaitPopup(5000);
+                  if (popup != 0) PlatDriverDismissPopup(popup);
+                }),
+            0);
   EXPECT_EQ(fToolsError, 0u);
-  EXPECT_EQ(fToolsType, 0u);
-  EXPECT_TRUE(PlatDriverMessageBoxes().empty());
+  EXPECT_EQ(fToolsType, 3u);
+  ASSERT_NE(pchStartFile, nullptr);
+  EXPECT_STREQ(pchStartFile, "C:\\Start.ini");
 }
 
 // ---- The ends of a tool, on this thread ---------------------------------------------
