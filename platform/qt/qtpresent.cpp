@@ -591,6 +591,7 @@ void GuiMain(int argc, char** argv, std::promise<int>* ready) {
 }
 
 // Render mode: pictures for scripts/render, then the process ends.
+constexpr ULONG modalWaitMs = 15000;
 void RenderFromEnvironment(const std::string& what, const std::string& out) {
   int rc = 1;
   if (what.rfind("dialog:", 0) == 0) {
@@ -606,25 +607,28 @@ void RenderFromEnvironment(const std::string& what, const std::string& out) {
     }
     if (count == 0) rc = 1;
   } else if (what == "main") {
+    // The main frame once it is shown; a dialog or message box that stands
+    // in its way at start is what the user sees instead.
     HWND frame = 0;
+    HWND modal = 0;
     PlatDriverWaitFor(
-        [&frame] {
+        [&frame, &modal] {
           for (HWND h : PlatEnumWindows()) {
             PlatWindowInfo info;
-            if (PlatQueryWindowInfo(h, &info) && info.parent == HWND_DESKTOP && info.className == "#1" &&
-                info.visible && !QtModelIsDialog(h)) {
-              frame = h;
-              return true;
-            }
+            if (!PlatQueryWindowInfo(h, &info) || info.parent != HWND_DESKTOP || !info.visible) continue;
+            if (info.kind == PlatWindowKind::Frame) frame = h;
+            if (info.kind == PlatWindowKind::Dialog || info.kind == PlatWindowKind::MessageBox) modal = h;
           }
-          return false;
+          return frame != 0;
         },
-        30000);
-    if (frame != 0) {
-      PlatDriverWaitIdle(frame, 10000);
+        modalWaitMs);
+    HWND shown = frame != 0 ? frame : modal;
+    if (shown != 0) {
+      PlatDriverWaitIdle(shown, 10000);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      PlatDriverWaitIdle(frame, 10000);
-      rc = PlatPresenterGrab(frame, out) ? 0 : 1;
+      PlatDriverWaitIdle(shown, 10000);
+      rc = PlatPresenterGrab(shown, out) ? 0 : 1;
+      if (frame == 0) std::fprintf(stderr, "render: the main window is not up; the picture shows what stands before it\n");
     }
   }
   std::fflush(nullptr);

@@ -176,7 +176,9 @@ class TitleBarWidget : public PmWidget {
   bool Active() const {
     HWND frame = Frame();
     HWND active = WinQueryActiveWindow(HWND_DESKTOP);
-    return PlatCtlTitleHilite(hwnd_) || (active != 0 && (active == frame || WinIsChild(frame, active)));
+    // A top-level frame's title shows it is active; a pane's title bar is
+    // highlighted by the program (TBM_SETHILITE).
+    return PlatCtlTitleHilite(hwnd_) || (active != 0 && active == frame);
   }
   int BoxSize() const { return height(); }
   bool HasMinMax() const { return WinWindowFromID(Frame(), FID_MINMAX) != 0; }
