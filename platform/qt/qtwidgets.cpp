@@ -768,6 +768,17 @@ class StaticWidget : public PmWidget {
         p.drawText(QRect(9, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter, t);
         break;
       }
+      case SS_ICON:
+      case SS_SYSICON: {
+        // The text names the icon resource ("#2"); the program's icons are
+        // not drawn from resources, so a standard one of the same size stands in.
+        int side = std::min(width(), height());
+        QIcon icon = QWidget::style()->standardIcon(kind == SS_SYSICON ? QStyle::SP_MessageBoxInformation
+                                                                         : QStyle::SP_ComputerIcon);
+        icon.paint(&p, QRect(0, 0, side, side));
+        break;
+      }
+      case SS_BITMAP: break;  // bitmaps come with the program's own drawing
       case SS_FGNDRECT: p.fillRect(rect(), Qt::black); break;
       case SS_HALFTONERECT: p.fillRect(rect(), QColor(128, 128, 128)); break;
       case SS_BKGNDRECT: p.fillRect(rect(), PlatQtPaleGray()); break;
