@@ -1,7 +1,8 @@
-// What the presenter reads from the window model beyond the public
-// snapshot calls: menu items, message box contents, and handing work to a
-// window's own thread. Kept in one place because it reaches into the
-// model's internal record (platform/pm/winmodel.h).
+// The presenter's access to the window model in one place: menu items and
+// window kinds through the public snapshot calls, and what those do not
+// give yet (a message box's style, handing work to a window's own thread,
+// the desktop size) through the model's internal record
+// (platform/pm/winmodel.h).
 #pragma once
 
 #include <functional>
