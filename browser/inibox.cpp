@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "browser/inibox_find.h"
 #include "browser/inipos.h"
@@ -42,6 +43,7 @@ constexpr ULONG INI_ROUTINE_LISTTHREAD = 4;
 constexpr ULONG INI_ROUTINE_MLETHREAD = 5;
 constexpr ULONG INI_ROUTINE_WINDOW = 106;
 constexpr ULONG INI_FILL_STACK = 180000;
+constexpr int INI_FILL_SPIN = 200;
 constexpr ULONG INI_GROUPS_LIST = 502;
 constexpr PCSZ INI_EA_CONTROL = "EA Control";
 
@@ -163,6 +165,13 @@ ULONG IniBoxStep(FILLREQ* pReq, ULONG msg) {
     // The window never saw the step; the semaphore stays usable.
     DosPostEventSem(pReq->hev);
     return 1506;
+  }
+  // The window answers a step within microseconds; a short look before
+  // sleeping saves most of a thread switch per list item.
+  for (int spin = 0; spin < INI_FILL_SPIN; ++spin) {
+    ULONG posts = 0;
+    if (DosQueryEventSem(pReq->hev, &posts) == NO_ERROR && posts != 0) return 0;
+    std::this_thread::yield();
   }
   rc = DosWaitEventSem(pReq->hev, SEM_INDEFINITE_WAIT);
   if (rc != NO_ERROR) {
