@@ -201,35 +201,56 @@ ProfileFile* Lookup(HINI hini, ULONG& rc) {
   return tMemo.file.get();
 }
 
-// What a query reads: a value in the copy, or a name list built for it.
+// What a query reads: a value in the copy, or one of the name lists.
+// Lists are written straight into the caller's buffer or measured; only
+// string queries build them.
 struct Found {
-  const uint8_t* data = nullptr;
+  const uint8_t* data = nullptr;  // a value
   size_t size = 0;
-  Bytes list;
+  const prf::Bytes* image = nullptr;
+  const prf::Index* apps = nullptr;    // the application list
+  const prf::AppEntry* keys = nullptr; // the key list of an application
+
+  bool IsList() const { return apps != nullptr || keys != nullptr; }
+  size_t Size() const {
+    if (apps != nullptr) return prf::IniImageAppListSize(*apps);
+    if (keys != nullptr) return prf::IniImageKeyListSize(*keys);
+    return size;
+  }
+  size_t Copy(uint8_t* out, size_t room) const {
+    if (apps != nullptr) return prf::IniImageCopyAppList(*image, *apps, out, room);
+    if (keys != nullptr) return prf::IniImageCopyKeyList(*image, *keys, out, room);
+    size_t n = size < room ? size : room;
+    if (n != 0) std::memcpy(out, data, n);
+    return n;
+  }
+  Bytes Materialise() const {
+    if (apps != nullptr) return prf::IniImageAppList(*image, *apps);
+    if (keys != nullptr) return prf::IniImageKeyList(*image, *keys);
+    return Bytes(data, data + size);
+  }
 };
 
 // With the file's mutex held and the copy current.
 ULONG Find(ProfileFile& file, PCSZ app, PCSZ key, Found& found) {
   prf::Index& index = file.index;
+  found.image = &file.image;
   if (app == nullptr) {
-    found.list = prf::IniImageAppList(file.image, index);
-  } else {
-    long ai = prf::IniImageFindApp(file.image, index, app);
-    if (ai < 0) return PMERR_NOT_IN_IDX;
-    prf::AppEntry& entry = index.apps[static_cast<size_t>(ai)];
-    if (key == nullptr) {
-      found.list = prf::IniImageKeyList(file.image, entry);
-    } else {
-      long ki = prf::IniImageFindKey(file.image, entry, key);
-      if (ki < 0) return PMERR_NOT_IN_IDX;
-      const prf::KeyEntry& k = entry.keys[static_cast<size_t>(ki)];
-      found.data = file.image.data() + k.valueOff;
-      found.size = k.valueLen;
-      return NO_ERROR;
-    }
+    found.apps = &index;
+    return NO_ERROR;
   }
-  found.data = found.list.data();
-  found.size = found.list.size();
+  long ai = prf::IniImageFindApp(file.image, index, app);
+  if (ai < 0) return PMERR_NOT_IN_IDX;
+  prf::AppEntry& entry = index.apps[static_cast<size_t>(ai)];
+  if (key == nullptr) {
+    found.keys = &entry;
+    return NO_ERROR;
+  }
+  long ki = prf::IniImageFindKey(file.image, entry, key);
+  if (ki < 0) return PMERR_NOT_IN_IDX;
+  const prf::KeyEntry& k = entry.keys[static_cast<size_t>(ki)];
+  found.data = file.image.data() + k.valueOff;
+  found.size = k.valueLen;
   return NO_ERROR;
 }
 
@@ -355,7 +376,7 @@ BOOL PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, ULONG* pulReqLen) 
   if (pulReqLen == nullptr) return Fail(PMERR_INVALID_PARAMETER);
   *pulReqLen = 0;
   ULONG rc = WithFound(hini, pszApp, pszApp == nullptr ? nullptr : pszKey,
-                       [&](const Found& f) { *pulReqLen = static_cast<ULONG>(f.size); });
+                       [&](const Found& f) { *pulReqLen = static_cast<ULONG>(f.Size()); });
   if (rc != NO_ERROR) return Fail(rc);
   return TRUE;
 }
@@ -365,9 +386,7 @@ BOOL PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer, ULO
   ULONG room = *pulBufLen;
   *pulBufLen = 0;
   ULONG rc = WithFound(hini, pszApp, pszApp == nullptr ? nullptr : pszKey, [&](const Found& f) {
-    size_t n = f.size < room ? f.size : room;
-    if (n != 0) std::memcpy(pBuffer, f.data, n);
-    *pulBufLen = static_cast<ULONG>(n);
+    *pulBufLen = static_cast<ULONG>(f.Copy(static_cast<uint8_t*>(pBuffer), room));
   });
   if (rc != NO_ERROR) return Fail(rc);
   return TRUE;
@@ -379,7 +398,14 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault
   if (out == nullptr) cchBufferMax = 0;
   ULONG copied = 0;
   ULONG rc = WithFound(hini, pszApp, pszApp == nullptr ? nullptr : pszKey,
-                       [&](const Found& f) { copied = CopyString(f.data, f.size, out, cchBufferMax); });
+                       [&](const Found& f) {
+                         if (!f.IsList()) {
+                           copied = CopyString(f.data, f.size, out, cchBufferMax);
+                         } else {
+                           Bytes list = f.Materialise();
+                           copied = CopyString(list.data(), list.size(), out, cchBufferMax);
+                         }
+                       });
   if (rc == NO_ERROR) return copied;
   PlatSetPMError(rc);
   if (pszDefault != nullptr)

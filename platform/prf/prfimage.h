@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +13,13 @@
 namespace prf {
 
 using Bytes = std::vector<uint8_t>;
+
+// Name maps answer a lookup by string_view without building a string.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+using NameMap = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
 
 constexpr uint32_t SIG_LAYOUT1 = 0xFFFFFFFFu;
 constexpr uint32_t SIG_LAYOUT1_EA = 0xFFFF0000u;  // the header mark of a closed EA file
@@ -56,7 +64,7 @@ struct AppEntry {
   bool dead = false;
   // Built on the first lookup in a large application; names are copies so
   // that the image may grow under them.
-  std::unordered_map<std::string, uint32_t> keyMap;
+  NameMap keyMap;
   bool keyMapBuilt = false;
   uint32_t hint = 0;  // the key found last: lists are read in stored order
   bool duplicateKeys = false;  // the map holds only the first of equal names
@@ -64,7 +72,7 @@ struct AppEntry {
 
 struct Index {
   std::vector<AppEntry> apps;  // in stored (chain) order
-  std::unordered_map<std::string, uint32_t> appMap;
+  NameMap appMap;
   uint32_t appHint = 0;
   bool duplicateApps = false;  // the map holds only the first of equal names
   uint32_t liveApps = 0;
@@ -75,6 +83,9 @@ struct Index {
   bool irregular = false;
   bool regularChecked = false;
 };
+
+// Appends bytes at the end of a buffer.
+void IniAppend(Bytes& out, const void* data, size_t n);
 
 uint32_t Get32(const uint8_t* p);
 uint16_t Get16(const uint8_t* p);
@@ -118,12 +129,16 @@ Bytes IniImageAppList(const Bytes& image, const Index& index);
 Bytes IniImageKeyList(const Bytes& image, const AppEntry& app);
 uint32_t IniImageAppListSize(const Index& index);
 uint32_t IniImageKeyListSize(const AppEntry& app);
+// The first `room` bytes of a name list, written straight into `out`;
+// returns how many were written.
+size_t IniImageCopyAppList(const Bytes& image, const Index& index, uint8_t* out, size_t room);
+size_t IniImageCopyKeyList(const Bytes& image, const AppEntry& app, uint8_t* out, size_t room);
 
 // Packing in place is journalled: the packed image and a trailer are first
 // appended to the file, so that a writer killed while copying the packed
 // image to the front leaves a file whose tail still holds it.
 constexpr uint32_t JOURNAL_TRAILER_SIZE = 32;
-Bytes IniJournalTrailer(const Bytes& packed, uint32_t journalStart);
+Bytes IniJournalTrailer(const uint8_t* packed, size_t size, uint32_t journalStart);
 // When the file ends with a whole, intact journal, gives where its packed
 // image starts and how long it is.
 bool IniJournalFind(const uint8_t* data, size_t size, uint32_t& start, uint32_t& length);

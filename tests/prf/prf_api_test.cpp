@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -91,6 +92,24 @@ TEST_F(PrfTest, QueriesOfEveryKind) {
   len = sizeof buf;
   ASSERT_TRUE(PrfQueryProfileData(h, "Numbers", nullptr, buf, &len));
   EXPECT_EQ(std::string(buf, len), std::string("Plain\0Negative\0Word\0\0", 21));
+  // A short buffer gets the list's first bytes, at every length, with no
+  // byte written past it.
+  const struct {
+    const char* app;
+    std::string list;
+  } lists[] = {{nullptr, std::string("PM_Colors\0Numbers\0\0", 19)},
+               {"Numbers", std::string("Plain\0Negative\0Word\0\0", 21)}};
+  for (const auto& l : lists) {
+    for (ULONG room = 0; room <= l.list.size() + 1; ++room) {
+      SCOPED_TRACE(room);
+      std::memset(buf, 'x', sizeof buf);
+      len = room;
+      ASSERT_TRUE(PrfQueryProfileData(h, l.app, nullptr, buf, &len));
+      ULONG want = std::min<ULONG>(room, static_cast<ULONG>(l.list.size()));
+      EXPECT_EQ(std::string(buf, len), l.list.substr(0, want));
+      EXPECT_EQ(buf[len], 'x');
+    }
+  }
   len = 4;  // a short buffer cuts the value
   ASSERT_TRUE(PrfQueryProfileData(h, "PM_Colors", "Background", buf, &len));
   EXPECT_EQ(std::string(buf, len), "128 ");
