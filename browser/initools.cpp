@@ -187,13 +187,6 @@ const INITOOL aTools[] = {
     {"OPTIONSEA", FALSE, 304, 2100, 0, 1, 0, FALSE, FALSE},
 };
 
-// The modifying commands that Safe Mode disables wherever they appear.
-constexpr USHORT ausSafeCommands[] = {
-    16,   37,   30,   31,   32,   33,   34,   53,   50,   52,   51,    1101,  1102,  1200,
-    1201, 1202, 40,   41,   42,   45,   46,   47,   48,   3400,  3406,  3407,  2110,  2104,
-    2105, 2106, 2107, 3410, 3405, 2113, 3415, 13002, 12822, 12826, 12828, 12825, 12811, 12824,
-};
-
 std::string IniUpper(PCSZ text) {
   std::string upper(text);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -283,13 +276,6 @@ ULONG IniToolsSwitchCode(PCSZ pszSwitch) {
     if (match) return tool.fNoCommand ? 0 : tool.ulCode;
   }
   return 0;
-}
-
-BOOL IniToolsSafeRefuses(USHORT usCommand) {
-  for (USHORT id : ausSafeCommands) {
-    if (id == usCommand) return TRUE;
-  }
-  return FALSE;
 }
 
 LONG IniToolHandleOption(PCSZ pszSwitch) {

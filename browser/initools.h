@@ -60,9 +60,6 @@ const INITOOL* IniToolsFind(ULONG ulCode);
 // The tool code of an upper-cased switch (without "-" or "/"), 0 when it
 // names no tool this program runs. SET switches are not tools.
 ULONG IniToolsSwitchCode(PCSZ pszSwitch);
-// TRUE when Safe Mode refuses the command: it is one of the modifying
-// commands that Safe Mode disables in the menus.
-BOOL IniToolsSafeRefuses(USHORT usCommand);
 
 // ---- Tools-mode state owned here -------------------------------------------
 

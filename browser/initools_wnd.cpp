@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "browser/inicmd.h"
 #include "browser/initools.h"
 #include "browser/initools_pending.h"
 #include "browser/iniwind.h"
@@ -93,7 +94,7 @@ ULONG IniToolsStart(const INITOOL& tool) {
   // A modifying command does not run in Safe Mode, and the tool that
   // asked for it ends at once rather than wait for an end that never
   // comes.
-  if (fSafe && IniToolsSafeRefuses(tool.usCommand)) {
+  if (fSafe && IniCmdSafeRefuses(tool.usCommand)) {
     WinAlarm(HWND_DESKTOP, WA_ERROR);
     return WinPostMsg(hwndPost, WM_CLOSE, MPVOID, MPVOID) ? 0 : 1806;
   }
