@@ -18,6 +18,7 @@
 #include "browser/inimain.h"
 #include "browser/initools.h"
 #include "browser/initools_pending.h"
+#include "core/inigfile.h"
 #include "core/iniglob.h"
 #include "core/inihost.h"
 #include "core/iniprf.h"
@@ -583,8 +584,7 @@ TEST_F(IniToolsEndTest, RoutineToolPostsItsCommandWithSourceZero) {
 
 MRESULT ToolDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_INITDLG) {
-    // What the common dialog start does for the first dialog of a tool.
-    if (hwndToolsInitial == 0) hwndToolsInitial = hwnd;
+    IniDlgInit(hwnd);
     return 0;
   }
   if (msg == WM_COMMAND) {
