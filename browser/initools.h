@@ -66,7 +66,6 @@ ULONG IniToolsSwitchCode(PCSZ pszSwitch);
 extern PFNWP pfnwpToolsPopup;   // saved procedure of the tool's popup menu
 extern PFNWP pfnwpHelp;         // saved procedure of the help window (help tool)
 extern HWND hwndToolsPopup;     // the tool's popup menu, 0 when none
-extern HWND hwndAboutDlg;       // the about dialog while it exists
 extern BOOL fMenuItemSelected;  // an item was chosen since the last menu ended
 
 // ---- Interfaces -------------------------------------------------------------

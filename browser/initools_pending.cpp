@@ -7,19 +7,24 @@
 #include "core/iniglob.h"
 #include "platform/pm/pmwin.h"
 
-PSZ pchRepLog = nullptr;
-PSZ pchWPSLog = nullptr;
-PSZ pchEALog = nullptr;
-PSZ pchPortDefDirectory = nullptr;
-PSZ pchPortDefBack = nullptr;
-LONG sPortMaxGen = 10;
-LONG fWPSLogging = 0;
-LONG fEALogging = 0;
-LONG fPortSafeBack = 0, fPortIniSys = 0, fPortSafeRest = 0, fPortAutoRes = 1, fPortAutoShut = 0, fPortShutAsk = 1;
-LONG fPortLowLev = 0, fPortDosSet = 0, fPortFloppyDrives = 1, fPortNameBackup = 0, fPortShowName = 1,
-     fPortResContents = 0;
+// Weak, so that a landing module's own definition is the one linked.
+#define INI_STAND_IN __attribute__((weak))
 
-__attribute__((weak)) BOOL IniSetTitle() {
+INI_STAND_IN PSZ pchRepLog = nullptr;
+INI_STAND_IN PSZ pchWPSLog = nullptr;
+INI_STAND_IN PSZ pchEALog = nullptr;
+INI_STAND_IN PSZ pchPortDefDirectory = nullptr;
+INI_STAND_IN PSZ pchPortDefBack = nullptr;
+INI_STAND_IN LONG sPortMaxGen = 10;
+INI_STAND_IN LONG fWPSLogging = 0;
+INI_STAND_IN LONG fEALogging = 0;
+INI_STAND_IN LONG fPortSafeBack = 0, fPortIniSys = 0, fPortSafeRest = 0, fPortAutoRes = 1, fPortAutoShut = 0,
+                  fPortShutAsk = 1;
+INI_STAND_IN LONG fPortLowLev = 0, fPortDosSet = 0, fPortFloppyDrives = 1, fPortNameBackup = 0, fPortShowName = 1,
+                  fPortResContents = 0;
+INI_STAND_IN HWND hwndAboutDlg = 0;
+
+INI_STAND_IN BOOL IniSetTitle() {
   char title[400];
   std::snprintf(title, sizeof title, "%s - File is %s", pchMainClass ? pchMainClass : "",
                 pchCurrentWindow ? pchCurrentWindow : "None");

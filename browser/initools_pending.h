@@ -1,8 +1,8 @@
-// Globals and one routine that the command line needs from modules that
-// have not landed yet (the repair, EA and desktop settings, the main
-// window's title). browser/initools_pending.cpp holds their definitions;
-// a landing module that owns one takes it out of that file and declares it
-// in its own header.
+// Globals and one routine that the command line and tools mode need from
+// modules that have not landed yet (the repair, EA and desktop settings,
+// the about dialog, the main window's title). browser/initools_pending.cpp
+// holds weak definitions, so a landing module's own takes their place; the
+// landing module also takes its name out of both files.
 #pragma once
 
 #include "platform/os2def.h"
@@ -19,6 +19,8 @@ extern LONG fEALogging;          // for this run only
 extern LONG fPortSafeBack, fPortIniSys, fPortSafeRest, fPortAutoRes, fPortAutoShut, fPortShutAsk;
 extern LONG fPortLowLev, fPortDosSet, fPortFloppyDrives, fPortNameBackup, fPortShowName, fPortResContents;
 
-// Sets the main frame's title. The stand-in is a weak definition, so the
-// menu module's own replaces it as soon as it is linked.
+// The about dialog while it exists (the help tool ends with it).
+extern HWND hwndAboutDlg;
+
+// Sets the main frame's title.
 BOOL IniSetTitle();

@@ -21,7 +21,6 @@
 PFNWP pfnwpToolsPopup = nullptr;
 PFNWP pfnwpHelp = nullptr;
 HWND hwndToolsPopup = 0;
-HWND hwndAboutDlg = 0;
 BOOL fMenuItemSelected = FALSE;
 
 namespace {
