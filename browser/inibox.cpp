@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "browser/inibox_find.h"
+#include "browser/inidisp.h"
 #include "browser/inipos.h"
 #include "core/inicommn.h"
 #include "core/inieacom.h"

@@ -12,7 +12,6 @@
 
 #include <string>
 
-#include "browser/inidisp.h"
 #include "platform/os2def.h"
 #include "platform/pm/pmdef.h"
 #include "platform/pm/winctl.h"

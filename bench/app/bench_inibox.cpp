@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser/inibox.h"
+#include "browser/inidisp.h"
 #include "browser/inipos.h"
 #include "core/iniglob.h"
 #include "platform/dos/dossem.h"
