@@ -29,6 +29,7 @@
 #include "platform/prf/prf.h"
 #include "platform/prf/prftest.h"
 #include "tests/support/profilebuilder.h"
+#include "tests/support/sampledesk.h"
 
 namespace {
 
@@ -657,6 +658,36 @@ TEST_F(IniMainWindowTest, SafeModeWritesNothingInTheWriteTest) {
   ULONG size = 0;
   EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "XXXX", nullptr, &size));
   EXPECT_FALSE(PrfQueryProfileSize(HINI_SYSTEMPROFILE, "XXXX", nullptr, &size));
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
+TEST_F(IniMainWindowTest, TheFirstFillsShowTheMainWindow) {
+  ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "PM_Colors", "Background", "204 204 204"));
+  Create();
+  EXPECT_TRUE(PumpUntil([] { return fMainVisible == TRUE; }));
+  EXPECT_TRUE(WinIsWindowVisible(hwndFrame));
+  for (HWND pane : {hwndAppFrame, hwndKeyFrame, hwndMLEFrame}) EXPECT_TRUE(WinIsWindowVisible(pane));
+}
+
+TEST_F(IniMainWindowTest, TheSampleDesktopShowsItsApplications) {
+  PrfTestForgetPair();
+  std::string error;
+  ASSERT_TRUE(fixture::BuildSampleDesktop(dir_, &error, 0)) << error;
+  PrfTestForgetPair();
+  ASSERT_EQ(IniGetUserSystem(), 0u);
+  EXPECT_STREQ(prfproMain.pszUserName, fixture::kSampleUserIni);
+  ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "PM_ControlPanel", "LogoDisplayTime", "-1"));
+  LONG logo = 1;
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Veltrane", "Options Display Initial Logo", &logo, 4));
+  Create();
+  ASSERT_TRUE(PumpUntil([] { return fMainVisible == TRUE; }));
+  Settle();
+  std::vector<std::string> apps = PlatCtlListItems(hwndAppListbox);
+  for (PCSZ app : {"PM_ControlPanel", "PM_Colors", "PM_National", "PM_Workplace:Location"})
+    EXPECT_NE(std::find(apps.begin(), apps.end(), app), apps.end()) << app;
+  ULONG size = 0;
+  EXPECT_TRUE(PrfQueryProfileSize(HINI_SYSTEMPROFILE, "PM_SPOOLER_PRINTER", nullptr, &size));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/DESKTOP/OS!2 System/System Setup"));
   EXPECT_EQ(fSysLogErr, 0u);
 }
 
