@@ -53,6 +53,8 @@ class IniToolsTest : public ::testing::Test {
     options.modalLimitMs = 5000;
     PlatDriverStart(options);
     ResetProgram();
+    // The settings application, as the start-up names it.
+    if (pchIniClass == nullptr) pchIniClass = IniStrDup("Veltrane", 0);
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "PM_ControlPanel", "LogoDisplayTime", "0"));
   }
 
@@ -103,7 +105,6 @@ class IniToolsTest : public ::testing::Test {
 
   // The command line alone, as the start-up hands it over.
   static ULONG Parse(std::vector<std::string> args) {
-    if (pchIniClass == nullptr) pchIniClass = IniStrDup("Veltrane", 0);
     args.insert(args.begin(), "veltrane");
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
@@ -500,7 +501,6 @@ class IniToolsEndTest : public IniToolsTest {
     hmqMain = WinCreateMsgQueue(habMain, 30);
     IniFree(pchMainClass);
     pchMainClass = IniStrDup("Veltrane", 0);
-    if (pchIniClass == nullptr) pchIniClass = IniStrDup("Veltrane", 0);
   }
 
   void TearDown() override {
