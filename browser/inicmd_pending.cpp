@@ -33,22 +33,6 @@ void IniPendingNote(PCSZ pszName, long a = -1, long b = -1) {
   IniPendingLog().push_back(text);
 }
 
-// Which file a request names as its source.
-PCSZ IniPendingSource(const OPREQUEST* pRequest) {
-  if (pRequest->Source == nullptr) return "shown";
-  if (pRequest->Source == prfproMain.pszSysName) return "system";
-  if (pRequest->Source == prfproMain.pszUserName) return "user";
-  return "other";
-}
-
-void IniPendingNoteRequest(PCSZ pszName, const OPREQUEST* pRequest) {
-  char text[120];
-  std::snprintf(text, sizeof text, "%s(%lu, %s)", pszName, static_cast<unsigned long>(pRequest->Operation),
-                IniPendingSource(pRequest));
-  std::lock_guard<std::mutex> lock(mtxPending);
-  IniPendingLog().push_back(text);
-}
-
 }  // namespace
 
 std::vector<std::string> IniPendingCalls() {
@@ -109,14 +93,6 @@ INI_PENDING LONG IniCompTarget(HWND, ULONG idSetting, PSZ) {
 INI_PENDING ULONG IniCalcSize(OPREQUEST* pRequest) {
   IniPendingNote("IniCalcSize", static_cast<long>(pRequest->hiniSize), pRequest->Group);
   IniFree(pRequest);
-  return 0;
-}
-INI_PENDING ULONG IniDoMoveCopy(OPREQUEST* pRequest) {
-  IniPendingNoteRequest("IniDoMoveCopy", pRequest);
-  return 0;
-}
-INI_PENDING ULONG IniDoBackup(OPREQUEST* pRequest) {
-  IniPendingNoteRequest("IniDoBackup", pRequest);
   return 0;
 }
 INI_PENDING ULONG IniWriteWindow(ULONG ulCommand) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/inicmd.h"
+#include "browser/inimove.h"  // IniDoMoveCopy, IniDoBackup
 #include "platform/os2def.h"
 #include "platform/pm/pmdef.h"
 
@@ -48,10 +49,6 @@ LONG IniCompTarget(HWND hwndOwner, ULONG idSetting, PSZ pszBuffer);
 // Starts the size worker: 0 when it runs (the request is then the
 // worker's), else a code.
 ULONG IniCalcSize(OPREQUEST* pRequest);
-// Copy or move through the copy tool: 0 done, cancelled or refused, 1, 103.
-ULONG IniDoMoveCopy(OPREQUEST* pRequest);
-// Backup of the system or user profile: as IniDoMoveCopy, and 1204, 625.
-ULONG IniDoBackup(OPREQUEST* pRequest);
 // Pane output: 3301/3311/3321 write, 3302/3312/3322 print.
 ULONG IniWriteWindow(ULONG ulCommand);
 ULONG IniPrintWindow(ULONG ulCommand);
