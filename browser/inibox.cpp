@@ -115,7 +115,11 @@ void IniBoxRelease(FILLREQ* pReq) {
     pReq->hwndWorking = 0;
   }
   IniUtilResetPointer();
-  if (sThreadCount > 0) --sThreadCount;
+  // The window and, when the window is gone, a failing thread both give
+  // back a count; neither may take it below zero.
+  LONG count = sThreadCount.load();
+  while (count > 0 && !sThreadCount.compare_exchange_weak(count, count - 1)) {
+  }
 }
 
 // Shows the progress box when wanted, sets the wait pointer, raises the
