@@ -623,7 +623,7 @@ TEST_F(IniToolsEndTest, ModeOneIgnoresOtherDialogsAndRoutines) {
   EXPECT_TRUE(PumpUntilQuit(2000));
 }
 
-TEST_F(IniToolsEndTest, DISABLED_SafeModePopupOffersNoModifyingFunction) {
+TEST_F(IniToolsEndTest, SafeModePopupOffersNoModifyingFunction) {
   fSafe = TRUE;
   StartTool(204);
   EXPECT_EQ(PlatDriverMenuItemAttr(hwndToolsPopup, 2105) & MIA_DISABLED, MIA_DISABLED);
