@@ -508,6 +508,8 @@ ULONG IniResetMLE(PCSZ pszKey) {
   }
   fIniUpdate = FALSE;
   if (!fFindInProgress) fESCHit = FALSE;
+  // A press held over the old value means nothing to the new one.
+  ulMLEClickPos = 0;
 
   ULONG code = 0;
   if (sMLECount > 0) {
