@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "browser/inicmd.h"
 #include "browser/inidisp_pending.h"
 #include "browser/inimenu.h"
 #include "browser/inipos.h"
@@ -278,6 +279,23 @@ ULONG IniDispRunForWorker(SENDREQUEST* request) {
   return code == 0 ? 0 : 1;
 }
 
+// WM_USER+8: the size worker's end. Its progress box, the pointer and its
+// count go first, whatever the outcome, so that the counter stays right.
+ULONG IniDispSizeResult(HWND hwnd, ULONG code, OPREQUEST* request) {
+  if (request != nullptr && request->hwndWorking != 0) {
+    WinDestroyWindow(request->hwndWorking);
+    request->hwndWorking = 0;
+  }
+  IniUtilResetPointer();
+  --sThreadCount;
+  if (code == 0 && request != nullptr && !fESCHit) {
+    std::string text = std::string(request->Text) + "\nis " + std::to_string(request->Size) + " Characters";
+    WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), pchMainClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
+  }
+  IniFree(request);
+  return code;
+}
+
 MRESULT IniDispPaint(HWND hwnd) {
   RECTL rcl;
   HPS hps = WinBeginPaint(hwnd, 0, &rcl);
@@ -481,6 +499,8 @@ MRESULT IniProcessWindowMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case INI_MSG_SETCOLOR:
       IniSetColor(SHORT1FROMMP(mp2));
       return 0;
+    case WM_USER + 8:
+      return IniDispResult(IniDispSizeResult(hwnd, SHORT1FROMMP(mp1), static_cast<OPREQUEST*>(PVOIDFROMMP(mp2))));
     case WM_USER + 9:
     case WM_USER + 10:
     case WM_USER + 11:

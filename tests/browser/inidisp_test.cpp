@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/inicmd.h"
 #include "browser/inidisp.h"
 #include "browser/inimenu.h"
 #include "browser/inipos.h"
@@ -689,6 +690,36 @@ TEST_F(IniMainWindowTest, TheSampleDesktopShowsItsApplications) {
   EXPECT_TRUE(PrfQueryProfileSize(HINI_SYSTEMPROFILE, "PM_SPOOLER_PRINTER", nullptr, &size));
   EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/DESKTOP/OS!2 System/System Setup"));
   EXPECT_EQ(fSysLogErr, 0u);
+}
+
+TEST_F(IniMainWindowTest, TheSizeResultIsShownUnlessCancelledAndTheCountAlwaysDrops) {
+  Create();
+  struct Case {
+    ULONG code;
+    BOOL escape;
+    bool box;
+  };
+  for (const Case& c : {Case{0, FALSE, true}, Case{0, TRUE, false}}) {
+    SCOPED_TRACE(c.escape);
+    auto* request = static_cast<OPREQUEST*>(IniCalloc(1, sizeof(OPREQUEST), 0));
+    ASSERT_NE(request, nullptr);
+    std::snprintf(request->Text, sizeof request->Text, "Application PM_Colors");
+    request->Size = 1234;
+    sThreadCount = 1;
+    fESCHit = c.escape;
+    if (c.box) PlatDriverExpectMessageBox("Characters", MBID_OK);
+    size_t before = PlatDriverMessageBoxes().size();
+    WinPostMsg(hwndMain, WM_USER + 8, MPFROMSHORT(static_cast<USHORT>(c.code)), MPFROMP(request));
+    Pump();
+    EXPECT_EQ(sThreadCount, 0);
+    auto boxes = PlatDriverMessageBoxes();
+    ASSERT_EQ(boxes.size(), before + (c.box ? 1 : 0));
+    if (c.box) {
+      EXPECT_EQ(boxes.back().text, "Application PM_Colors\nis 1234 Characters");
+      EXPECT_TRUE(boxes.back().style & MB_WARNING);
+    }
+  }
+  fESCHit = FALSE;
 }
 
 }  // namespace
