@@ -235,8 +235,11 @@ ULONG IniBackupSteps(OPREQUEST* pRequest) {
     hiniCurrent = 0;
   }
 
+  // The tool always writes the backup into a new file. A file whose
+  // information cannot be read is still there.
   FILESTATUS3 status;
-  if (DosQueryPathInfo(pRequest->Target, &status) == NO_ERROR && PlatRemove(pRequest->Target) != 0) {
+  APIRET rc = DosQueryPathInfo(pRequest->Target, &status);
+  if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND && PlatRemove(pRequest->Target) != 0) {
     aprDosErr = static_cast<ULONG>(errno);
     return ERR_DELETE;
   }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -195,11 +196,13 @@ class IniMoveTest : public ::testing::Test {
   static void UseRealTool() { setenv("PATH", VELTRANE_BIN_DIR, 1); }
 
   // A stand-in tool that writes its arguments, one a line, and exits with
-  // the code given ("kill": it ends by a signal).
-  void UseStandIn(const std::string& code) {
+  // the code given ("kill": it ends by a signal); a slow one is polled a
+  // few times before it ends.
+  void UseStandIn(const std::string& code, bool fSlow = false) {
     std::string tool = dir_ + "/tool/tambril";
     std::ofstream(tool) << "#!/bin/sh\n"
                         << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << dir_ << "/tool/args'\n"
+                        << (fSlow ? "/bin/sleep 0.3\n" : "")
                         << "[ '" << code << "' = kill ] && kill -KILL $$\n"
                         << "exit " << (code == "kill" ? "0" : code) << "\n";
     chmod(tool.c_str(), 0755);
@@ -380,7 +383,7 @@ TEST_F(IniMoveTest, CopyOfTheSelectedApplicationByTheRealTool) {
 }
 
 TEST_F(IniMoveTest, TheStartedToolGetsOneArgumentPerOptionAndItsExitCodeIsShown) {
-  UseStandIn("14");
+  UseStandIn("14", true);
   ExpectMessage("The Source INI File could not be opened");
   WriteProfile("A.INI", {{"PM_Colors", {{"Window", Text("1")}}}});
   Show("C:\\A.INI");
@@ -631,6 +634,54 @@ TEST_F(IniMoveTest, ABackupOntoTheShownFileReopensAndRefreshesIt) {
   PlatDriverPump();
   ASSERT_EQ(Commands().size(), 1u);
   EXPECT_EQ(SHORT1FROMMP(Commands()[0]), INI_CMD_REFRESH);
+}
+
+TEST_F(IniMoveTest, AnOldBackupThatCannotBeDeletedStopsTheBackup) {
+  UseStandIn("0");
+  WriteProfile("BACK.INI", {{"OLD", {{"Stale", Text("x")}}}});
+  ASSERT_EQ(chmod(Host("BACK.INI").c_str(), 0444), 0);
+  fOptionBackAsk = 0;
+  ASSERT_EQ(IniOptnPut(31, "C:\\BACK.INI"), 0u);
+  PlatDriverExpectDialog(101, [](HWND dlg) { PlatDriverPressButton(dlg, DID_CANCEL); });
+  OPREQUEST request = Request(35);
+  request.EntireFile = 1;
+  request.Source = prfproMain.pszSysName;
+  EXPECT_EQ(IniDoBackup(&request), 1204u);
+  EXPECT_EQ(fSysLogErr, 1204u);
+  EXPECT_EQ(usSysErrorRoutine, 102u);
+  EXPECT_EQ(aprSysDosErr, static_cast<ULONG>(EACCES));
+  EXPECT_EQ(StandInArgs(), std::vector<std::string>{"(not started)"});
+  EXPECT_EQ(request.Target, nullptr);
+}
+
+TEST_F(IniMoveTest, TheTestOpenOfATargetKeepsItsOwnEAState) {
+  UseStandIn("0");
+  WriteProfile("A.INI", {{"PM_Colors", {{"Window", Text("1")}}}});
+  fixture::BuildOptions marked;
+  marked.signature = 0xFFFF0000u;  // a closed EA file
+  fixture::WriteFileBytes(Host("EAS.INI"), fixture::BuildProfile({{"EA Control", {{"K", Text("v")}}}}, marked));
+  fixture::WriteFileBytes(Host("PLAIN.INI"), fixture::BuildProfile({{"P", {{"K", Text("v")}}}}));
+  auto head = [this](const std::string& name) {
+    fixture::Bytes bytes = fixture::ReadFileBytes(Host(name));
+    return bytes.size() < 4 ? 0u : fixture::Get32(bytes, 0);
+  };
+
+  // A plain file shown, an EA file as the target: the target stays marked.
+  Show("C:\\A.INI");
+  ExpectFile("C:\\EAS.INI");
+  OPREQUEST request = Request(35);
+  request.EntireFile = 1;
+  EXPECT_EQ(IniDoMoveCopy(&request), 0u);
+  EXPECT_EQ(head("EAS.INI"), 0xFFFF0000u);
+
+  // An EA file shown, a plain file as the target: the target stays plain.
+  Show("C:\\EAS.INI");
+  EXPECT_TRUE(fEACurrentFile);
+  ExpectFile("C:\\PLAIN.INI");
+  EXPECT_EQ(IniDoMoveCopy(&request), 0u);
+  EXPECT_EQ(head("PLAIN.INI"), 0xFFFFFFFFu);
+  EXPECT_TRUE(fEANewFile);  // back at the shown file's state
+  EXPECT_EQ(fSysLogErr, 0u);
 }
 
 // ---- Tools mode -------------------------------------------------------------------------------
