@@ -102,7 +102,8 @@ ULONG IniMoveTestOpen(PCSZ pszTyped, std::string& full, BOOL wantEA, BOOL* pfEA)
   return closed == 0 ? TEST_OPENED : TEST_FAILED;
 }
 
-// The names of the live pair as the program knows them.
+// TRUE when the name is that of the live profile (any letter case, any
+// spelling of the same path).
 BOOL IniMoveIsLive(PCSZ pszName, PCSZ pszLive) {
   return pszName != nullptr && pszLive != nullptr && PlatPathsEqual(pszName, pszLive);
 }
@@ -172,10 +173,10 @@ ULONG IniMoveCopySteps(OPREQUEST* pRequest) {
   ULONG result = WinDlgBox(HWND_DESKTOP, hwndMain, TambrilDlgProc, RES_PROGRAM, INI_DLG_COPY, pRequest);
   if (result == INI_COPY_FAILED || result == DID_ERROR) return ERR_DIALOG;
 
-  if (pRequest->Operation == INI_OP_MOVE && result == INI_COPY_DONE) {
-    // What the source still holds shows in the lists. An entire-file or
-    // group move starts the lists from their tops; after an application or
-    // key move they stay where they were.
+  if (pRequest->Operation == INI_OP_MOVE && result == INI_COPY_DONE && hiniCurrent != 0) {
+    // What the shown file still holds shows in the lists (a tool has no
+    // lists). An entire-file or group move starts the lists from their
+    // tops; after an application or key move they stay where they were.
     if (pRequest->Application == 0) {
       sOldKeyIndex = -1;
       sOldAppIndex = -1;

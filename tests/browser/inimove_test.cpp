@@ -702,6 +702,15 @@ TEST_F(IniMoveTest, ToolsModeAsksTheSourceFirst) {
   EXPECT_EQ(Contents("C:\\DST.INI"), "App:K=v\n");
   EXPECT_EQ(request.Source, nullptr);  // the asked source belonged to the run
 
+  // A move empties the source and, with no lists shown, fills none.
+  ExpectFile("C:\\SRC.INI");
+  ExpectFile("C:\\MOVED.INI");
+  request.Operation = 36;
+  EXPECT_EQ(IniDoMoveCopy(&request), 0u);
+  EXPECT_EQ(Contents("C:\\MOVED.INI"), "App:K=v\n");
+  EXPECT_EQ(Contents("C:\\SRC.INI"), "");
+  EXPECT_EQ(sThreadCount, 0);
+
   // Cancelling the source asks nothing more.
   ExpectFile("");
   EXPECT_EQ(IniDoMoveCopy(&request), 0u);
