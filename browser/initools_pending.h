@@ -1,11 +1,12 @@
 // Globals and one routine that the command line and tools mode need from
 // modules that have not landed yet (the repair, EA and desktop settings,
-// the about dialog, the main window's title). browser/initools_pending.cpp
+// the about dialog, the toolbar, the main window's title). browser/initools_pending.cpp
 // holds weak definitions, so a landing module's own takes their place; the
 // landing module also takes its name out of both files.
 #pragma once
 
 #include "platform/os2def.h"
+#include "platform/pm/pmdef.h"
 
 // Settings that the SET switches store.
 extern PSZ pchRepLog;            // "Repair Logging"
@@ -21,6 +22,11 @@ extern LONG fPortLowLev, fPortDosSet, fPortFloppyDrives, fPortNameBackup, fPortS
 
 // The about dialog while it exists (the help tool ends with it).
 extern HWND hwndAboutDlg;
+
+// The toolbar of the main window: creates it (0 also when none is made)
+// and renames its context-menu entries.
+ULONG IniToolCreateBar();
+MRESULT IniToolFixMenu();
 
 // Sets the main frame's title.
 BOOL IniSetTitle();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "browser/inicmd.h"
+#include "browser/inidisp_pending.h"
 #include "browser/initools.h"
 #include "browser/initools_pending.h"
 #include "browser/iniwind.h"
@@ -48,9 +49,14 @@ ULONG IniToolsMainWindow() {
   hwndMain = client;
   IniSetTitle();
   hwndPost = client;
+  if (fOptToolbar == 1) {
+    ULONG code = IniToolCreateBar();
+    if (code != 0) return code;
+    IniToolFixMenu();
+  }
   IniToolsRecordHandle("Frame Window Handle is %X\n", hwndFrame);
   IniToolsRecordHandle("Main Window Handle is %X\n", hwndMain);
-  IniToolsRecordHandle("Toolbar Window Handle is %X\n", 0);
+  IniToolsRecordHandle("Toolbar Window Handle is %X\n", hwndToolbar);
   return 0;
 }
 
