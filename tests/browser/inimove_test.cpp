@@ -500,6 +500,29 @@ TEST_F(IniMoveTest, AfterAMoveTheApplicationsListShowsWhatTheSourceStillHolds) {
   WinDestroyWindow(list);
 }
 
+TEST_F(IniMoveTest, LongNamesReachTheToolWholeAndTheirTextIsCut) {
+  UseStandIn("0");
+  std::string deep, host = dir_ + "/c";
+  for (int i = 0; i < 8; ++i) {
+    deep += "\\" + std::string(50, static_cast<char>('A' + i));
+    host += "/" + std::string(50, static_cast<char>('A' + i));
+  }
+  std::filesystem::create_directories(host);
+  std::string source = "C:" + deep + "\\A.INI";
+  ASSERT_GT(source.size(), 400u);
+  Show(source.c_str());
+  ExpectFile("C:\\B.INI");
+  OPREQUEST request = Request(35);
+  request.EntireFile = 1;
+  EXPECT_EQ(IniDoMoveCopy(&request), 0u);
+  std::vector<std::string> args = StandInArgs();
+  ASSERT_GE(args.size(), 2u);
+  EXPECT_EQ(args[1], "-I" + source);
+  EXPECT_EQ(std::strlen(request.Text), sizeof request.Text - 1);
+  EXPECT_EQ(std::string(request.Text).substr(0, 6), "-Y -I\"");
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
 // ---- Refusals ---------------------------------------------------------------------------
 
 TEST_F(IniMoveTest, AMoveOrCopyOntoItsOwnSourceIsRefused) {
@@ -564,6 +587,13 @@ TEST_F(IniMoveTest, ABackupOntoALiveProfileIsRefusedAskedOrStored) {
   EXPECT_EQ(title, "Select System INI Backup File");
   EXPECT_EQ(request.Target, nullptr);
 
+  // Other spellings of the live profiles' names.
+  for (const char* name : {"C:\\.\\os2SYS.ini", "c:\\OS2.INI"}) {
+    ExpectFile(name);
+    ExpectMessage("Cannot be the Target File");
+    EXPECT_EQ(IniDoBackup(&request), 0u) << name;
+  }
+
   // A stored name used without asking is checked the same way.
   fOptionBackAsk = 0;
   ASSERT_EQ(IniOptnPut(32, "C:\\os2sys.INI"), 0u);
@@ -571,6 +601,8 @@ TEST_F(IniMoveTest, ABackupOntoALiveProfileIsRefusedAskedOrStored) {
   EXPECT_EQ(IniDoBackup(&request), 0u);
 
   EXPECT_EQ(Messages(), (std::vector<std::string>{"The User INI File Cannot be the Target File",
+                                                  "The System INI File Cannot be the Target File",
+                                                  "The User INI File Cannot be the Target File",
                                                   "The System INI File Cannot be the Target File"}));
   EXPECT_EQ(StandInArgs(), std::vector<std::string>{"(not started)"});
   EXPECT_NE(Contents("C:\\OS2.INI").find("PM_Colors"), std::string::npos);
