@@ -22,6 +22,7 @@
 // posted the same way.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/pm/pmdef.h"
@@ -105,3 +106,29 @@ std::vector<PlatMenuItemInfo> PlatQueryMenuItems(HWND hwndMenu);
 std::vector<HWND> PlatEnumWindows();
 // Direct children of hwnd, in z-order from the top.
 std::vector<HWND> PlatEnumChildren(HWND hwnd);
+
+// ---------------------------------------------------------------------------
+// What a presenter needs beyond the snapshot.
+
+// A message box as it is shown: its caption (the box's window text), its
+// message and the MB_* style it was asked for. FALSE when hwndBox is not a
+// message box that still exists.
+struct PlatMessageBoxInfo {
+  std::string caption;
+  std::string text;
+  ULONG style = 0;  // MB_*
+};
+BOOL PlatQueryMessageBox(HWND hwndBox, PlatMessageBoxInfo* pInfo);
+
+// Runs work on the thread that owns hwnd: queued there and run when that
+// thread next takes from its queue (in WinGetMsg or a modal loop), or at
+// once when the caller is that thread. FALSE (work dropped) when the window
+// or its thread's queue is gone. For a presenter whose user moved or sized
+// a window: the change is made by the window's own thread, as PM makes it.
+BOOL PlatRunOnWindowThread(HWND hwnd, std::function<void()> work);
+
+// Sets the desktop size the model reports (SV_CXSCREEN, SV_CYSCREEN, the
+// shell's placement of new frames) to the screen a presenter shows it on.
+// Ignored under the headless driver, whose tests rely on its fixed desktop,
+// and for sizes that are not positive.
+void PlatSetDesktopSize(LONG cx, LONG cy);

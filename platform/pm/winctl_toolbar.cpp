@@ -622,7 +622,7 @@ HWND UCMenuCreateFromHMenu(HAB, HWND hwndParent, HWND hwndOwner, ULONG flStyle, 
   PlatCtlRegisterClasses();
   char cls[8] = {};
   if (!hwndMenu || WinQueryClassName(hwndMenu, sizeof cls, cls) <= 0 || std::string(cls) != "#4") return 0;
-  (void)flStyle;  // the buttons always form one row
+  // Of the style only WS_VISIBLE counts: the buttons always form one row.
   HWND hwnd = WinCreateWindow(hwndParent, "PlatToolbar", "", 0, x, y, cx, cy, hwndOwner,
                               hwndInsertBehind ? hwndInsertBehind : HWND_TOP, id,
                               const_cast<UCMINFO*>(pInfo), nullptr);
@@ -649,6 +649,8 @@ HWND UCMenuCreateFromHMenu(HAB, HWND hwndParent, HWND hwndOwner, ULONG flStyle, 
   }
   WinShowWindow(hwndMenu, TRUE);
   RefreshButtons(hwnd, *d);
+  // Shown only once its buttons are in, so it never appears empty.
+  if (flStyle & WS_VISIBLE) WinShowWindow(hwnd, TRUE);
   return hwnd;
 }
 

@@ -51,6 +51,13 @@ HWND BuildMenu(const std::vector<ResMenuItem>& items, HWND parent, HWND owner, U
     std::lock_guard<std::mutex> g(M().mutex);
     Find(menu)->items.push_back(it);
   }
+  // The window was announced empty when it was made; watchers learn its
+  // items now that they are all in.
+  {
+    std::lock_guard<std::mutex> g(M().mutex);
+    NotifyChangedLocked();
+  }
+  Notify(PMChange::MenuChanged, menu);
   return menu;
 }
 

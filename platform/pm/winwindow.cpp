@@ -35,11 +35,27 @@ LONG BorderOf(const Window* w) {
   return 0;
 }
 
+// Whether a frame has the row of title bar, system menu and min/max
+// buttons along its top.
+bool HasTitleRowLocked(Window* w) {
+  return ChildById(w, FID_TITLEBAR) != nullptr || ChildById(w, FID_SYSMENU) != nullptr ||
+         ChildById(w, FID_MINMAX) != nullptr;
+}
+
+// How many buttons the min/max control of a frame shows.
+LONG MinMaxButtons(ULONG frameFlags) {
+  LONG n = 0;
+  if (frameFlags & FCF_MINBUTTON) ++n;
+  if (frameFlags & FCF_MAXBUTTON) ++n;
+  if (frameFlags & FCF_HIDEBUTTON) ++n;
+  return n;
+}
+
 // Client rectangle of a frame in its own coordinates.
 RECTL ClientRectLocked(Window* w) {
   LONG b = BorderOf(w);
   RECTL r{b, b, w->cx - b, w->cy - b};
-  if (ChildById(w, FID_TITLEBAR) != nullptr) r.yTop -= kTitleBar;
+  if (HasTitleRowLocked(w)) r.yTop -= kTitleBar;
   if (ChildById(w, FID_MENU) != nullptr) r.yTop -= kMenuBar;
   if (r.xRight < r.xLeft) r.xRight = r.xLeft;
   if (r.yTop < r.yBottom) r.yTop = r.yBottom;
@@ -152,29 +168,49 @@ void RegisterBuiltins() {
 void FormatFrame(HWND hwndFrame) {
   HWND client = 0;
   RECTL rc{};
+  std::vector<HWND> moved;
   {
     std::lock_guard<std::mutex> g(M().mutex);
     Window* f = Find(hwndFrame);
     if (f == nullptr) return;
     rc = ClientRectLocked(f);
     LONG b = BorderOf(f);
+    LONG width = std::max<LONG>(0, f->cx - 2 * b);
     LONG top = f->cy - b;
-    // Frame controls sit along the top edge; only their places are kept.
-    if (Window* t = ChildById(f, FID_TITLEBAR)) {
-      t->x = b;
-      t->y = top - kTitleBar;
-      t->cx = std::max<LONG>(0, f->cx - 2 * b);
-      t->cy = kTitleBar;
-      top -= kTitleBar;
+    auto place = [&moved](Window* c, LONG x, LONG y, LONG cx, LONG cy) {
+      cx = std::max<LONG>(0, cx);
+      if (c->x == x && c->y == y && c->cx == cx && c->cy == cy) return;
+      c->x = x;
+      c->y = y;
+      c->cx = cx;
+      c->cy = cy;
+      moved.push_back(c->hwnd);
+    };
+    // The frame controls sit along the top edge inside the border: the
+    // system menu at the left, the minimize/maximize buttons at the right,
+    // the title bar between them, the action bar under that row.
+    if (HasTitleRowLocked(f)) {
+      LONG row = top - kTitleBar;
+      LONG left = b;
+      LONG right = b + width;
+      if (Window* s = ChildById(f, FID_SYSMENU)) {
+        LONG cx = std::min<LONG>(kTitleBar, width);
+        place(s, left, row, cx, kTitleBar);
+        left += cx;
+      }
+      if (Window* mm = ChildById(f, FID_MINMAX)) {
+        LONG cx = std::min<LONG>(kTitleBar * MinMaxButtons(f->frameFlags), std::max<LONG>(0, right - left));
+        place(mm, right - cx, row, cx, kTitleBar);
+        right -= cx;
+      }
+      if (Window* t = ChildById(f, FID_TITLEBAR)) place(t, left, row, right - left, kTitleBar);
+      top = row;
     }
-    if (Window* m = ChildById(f, FID_MENU)) {
-      m->x = b;
-      m->y = top - kMenuBar;
-      m->cx = std::max<LONG>(0, f->cx - 2 * b);
-      m->cy = kMenuBar;
-    }
+    if (Window* m = ChildById(f, FID_MENU)) place(m, b, top - kMenuBar, width, kMenuBar);
     if (Window* c = ChildById(f, FID_CLIENT)) client = c->hwnd;
+    if (!moved.empty()) NotifyChangedLocked();
   }
+  for (HWND h : moved) Notify(PMChange::Position, h);
   if (client != 0)
     WinSetWindowPos(client, 0, rc.xLeft, rc.yBottom, rc.xRight - rc.xLeft, rc.yTop - rc.yBottom, SWP_MOVE | SWP_SIZE);
 }
@@ -284,6 +320,9 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         LONG cx = M().cxDesktop * 3 / 4, cy = M().cyDesktop * 3 / 4;
         WinSetWindowPos(hwnd, 0, M().cxDesktop / 16, M().cyDesktop / 16, cx, cy, SWP_MOVE | SWP_SIZE);
       }
+      // A frame made at its size (a dialog, a message box) gets no later
+      // size change to place its controls by; they are placed now.
+      FormatFrame(hwnd);
       return nullptr;
     }
     case WM_COMMAND:
@@ -1091,7 +1130,7 @@ BOOL WinCalcFrameRect(HWND hwndFrame, RECTL* prcl, BOOL fClient) {
   }
   LONG b = BorderOf(w);
   LONG top = b;
-  if (ChildById(w, FID_TITLEBAR) != nullptr) top += kTitleBar;
+  if (HasTitleRowLocked(w)) top += kTitleBar;
   if (ChildById(w, FID_MENU) != nullptr) top += kMenuBar;
   if (fClient) {
     prcl->xLeft += b;
@@ -1602,4 +1641,28 @@ std::vector<PlatMenuItemInfo> PlatQueryMenuItems(HWND hwndMenu) {
   if (w == nullptr) return v;
   for (const MenuItem& it : w->items) v.push_back(PlatMenuItemInfo{it.id, it.style, it.attribute, it.text, it.sub});
   return v;
+}
+
+BOOL PlatQueryMessageBox(HWND hwndBox, PlatMessageBoxInfo* pInfo) {
+  if (pInfo == nullptr) return FALSE;
+  std::lock_guard<std::mutex> g(M().mutex);
+  Window* w = Find(hwndBox);
+  if (w == nullptr || w->kind != Kind::MessageBox) return FALSE;
+  pInfo->caption = w->text;
+  auto text = w->state.find("text");
+  pInfo->text = text != w->state.end() ? text->second : std::string();
+  pInfo->style = w->mbStyle;
+  return TRUE;
+}
+
+BOOL PlatRunOnWindowThread(HWND hwnd, std::function<void()> work) {
+  if (!work) return FALSE;
+  return RunOnOwner(hwnd, std::move(work)) ? TRUE : FALSE;
+}
+
+void PlatSetDesktopSize(LONG cx, LONG cy) {
+  std::lock_guard<std::mutex> g(M().mutex);
+  if (M().driver || cx <= 0 || cy <= 0) return;
+  M().cxDesktop = cx;
+  M().cyDesktop = cy;
 }

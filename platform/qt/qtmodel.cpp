@@ -1,12 +1,10 @@
-// The presenter's reads of the model's own records. Every read takes the
-// model's lock for a moment and copies; nothing here waits for a window
-// thread.
+// The presenter's reads of the model, through the layer's public calls.
+// Every read copies; nothing here waits for a window thread.
 #include "platform/qt/qtmodel.h"
 
-#include <mutex>
+#include <utility>
 
 #include "platform/pm/pmobserve.h"
-#include "platform/pm/winmodel.h"
 
 std::vector<QtMenuEntry> QtModelMenuItems(HWND hwndMenu) {
   std::vector<QtMenuEntry> entries;
@@ -24,31 +22,20 @@ std::vector<QtMenuEntry> QtModelMenuItems(HWND hwndMenu) {
 
 QtBoxInfo QtModelBoxInfo(HWND hwndBox) {
   QtBoxInfo info;
-  std::lock_guard<std::mutex> guard(pmi::M().mutex);
-  pmi::Window* w = pmi::Find(hwndBox);
-  if (w == nullptr || w->kind != pmi::Kind::MessageBox) return info;
-  // The caption is the box's window text; the message is kept beside it.
+  PlatMessageBoxInfo box;
+  if (!PlatQueryMessageBox(hwndBox, &box)) return info;
   info.valid = true;
-  info.style = w->mbStyle;
-  info.caption = w->text;
-  auto text = w->state.find("text");
-  if (text != w->state.end()) info.text = text->second;
+  info.style = box.style;
+  info.caption = box.caption;
+  info.text = box.text;
   return info;
 }
 
-BOOL QtModelRunOnOwner(HWND hwnd, std::function<void()> work) {
-  return pmi::RunOnOwner(hwnd, std::move(work)) ? TRUE : FALSE;
-}
+BOOL QtModelRunOnOwner(HWND hwnd, std::function<void()> work) { return PlatRunOnWindowThread(hwnd, std::move(work)); }
 
 bool QtModelIsDialog(HWND hwnd) {
   PlatWindowInfo info;
   return PlatQueryWindowInfo(hwnd, &info) && info.kind == PlatWindowKind::Dialog;
 }
 
-void QtModelSetDesktopSize(LONG cx, LONG cy) {
-  std::lock_guard<std::mutex> guard(pmi::M().mutex);
-  // The headless driver keeps the fixed desktop its tests were written for.
-  if (pmi::M().driver || cx <= 0 || cy <= 0) return;
-  pmi::M().cxDesktop = cx;
-  pmi::M().cyDesktop = cy;
-}
+void QtModelSetDesktopSize(LONG cx, LONG cy) { PlatSetDesktopSize(cx, cy); }

@@ -1,8 +1,7 @@
-// The presenter's access to the window model in one place: menu items and
-// window kinds through the public snapshot calls, and what those do not
-// give yet (a message box's style, handing work to a window's own thread,
-// the desktop size) through the model's internal record
-// (platform/pm/winmodel.h).
+// The presenter's access to the window model in one place, all through the
+// layer's public calls (platform/pm/pmobserve.h): menu items, window kinds,
+// a message box's text and style, handing work to a window's own thread and
+// the desktop size.
 #pragma once
 
 #include <functional>

@@ -203,12 +203,10 @@ class Presenter : public QObject {
         case PMChange::Enabled:
           if (e.kind == PMChange::Visibility) HelpHidden(e.hwnd);
           Apply(e.hwnd);
-          // A frame's menu is filled after its window is made, without a
-          // change of its own; by the time the frame is placed or shown it
-          // is complete.
-          if (HWND menu = WinWindowFromID(e.hwnd, FID_MENU); menu != 0 && refreshed.insert(menu).second)
-            refresh.emplace_back(menu, "");
           if (PmWidget* frame = QtFindWidget(e.hwnd)) RestackChildren(frame);
+          // The maximize button shows whether its frame is maximized.
+          if (HWND minmax = WinWindowFromID(e.hwnd, FID_MINMAX); minmax != 0)
+            if (PmWidget* w = QtFindWidget(minmax)) w->update();
           break;
         case PMChange::Text:
         case PMChange::ControlState:

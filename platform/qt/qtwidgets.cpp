@@ -159,9 +159,75 @@ class FrameWidget : public PmWidget {
 };
 
 // ---------------------------------------------------------------------------
-// The title bar: the frame's text, highlighted while the frame is active,
-// with the system menu box and the minimize/maximize and close boxes the
-// frame has. Dragging it moves the frame.
+// The system menu and the minimize/maximize buttons: frame controls of their
+// own beside the title bar, each box a square of the control's height.
+// Double-clicking the system menu closes the frame, as in PM; a button's
+// click is its system command.
+class FrameButtonsWidget : public PmWidget {
+ public:
+  FrameButtonsWidget(HWND hwnd, QWidget* parent) : PmWidget(hwnd, parent) {}
+  std::vector<std::string> ShownTexts() const override { return {}; }
+
+ protected:
+  struct Box {
+    QRect rect;
+    USHORT command;
+    QString glyph;
+  };
+  HWND Frame() const { return ParentOf(hwnd_); }
+  std::vector<Box> Boxes() const {
+    std::vector<Box> boxes;
+    int size = height();
+    if (WinQueryWindowUShort(hwnd_, QWS_ID) == FID_SYSMENU) {
+      boxes.push_back({QRect(0, 0, size, height()), SC_CLOSE, QStringLiteral("-")});
+      return boxes;
+    }
+    PlatWindowInfo frame;
+    PlatQueryWindowInfo(Frame(), &frame);
+    // Hide or minimize first, maximize or restore last, from the left.
+    std::vector<std::pair<USHORT, QString>> order;
+    if (frame.frameFlags & FCF_HIDEBUTTON) order.emplace_back(SC_HIDE, QStringLiteral("_"));
+    if (frame.frameFlags & FCF_MINBUTTON) order.emplace_back(SC_MINIMIZE, QStringLiteral("_"));
+    if (frame.frameFlags & FCF_MAXBUTTON)
+      order.emplace_back(frame.maximized ? SC_RESTORE : SC_MAXIMIZE,
+                         frame.maximized ? QStringLiteral("=") : QStringLiteral("\u25a1"));
+    int x = width() - size * static_cast<int>(order.size());
+    for (const auto& [command, glyph] : order) {
+      boxes.push_back({QRect(x, 0, size, height()), command, glyph});
+      x += size;
+    }
+    return boxes;
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(204, 204, 204));
+    p.setFont(QtFontOf(hwnd_, false));
+    p.setPen(Qt::black);
+    for (const Box& b : Boxes()) {
+      p.drawRect(b.rect.adjusted(1, 1, -2, -2));
+      p.drawText(b.rect, Qt::AlignCenter, b.glyph);
+    }
+  }
+  void SysCommand(USHORT cmd) {
+    WinPostMsg(Frame(), WM_SYSCOMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || WinQueryWindowUShort(hwnd_, QWS_ID) == FID_SYSMENU) return;
+    QPoint pt = event->position().toPoint();
+    for (const Box& b : Boxes())
+      if (b.rect.contains(pt)) return SysCommand(b.command);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && WinQueryWindowUShort(hwnd_, QWS_ID) == FID_SYSMENU)
+      SysCommand(SC_CLOSE);
+  }
+  void mouseReleaseEvent(QMouseEvent*) override {}
+  void mouseMoveEvent(QMouseEvent*) override {}
+};
+
+// ---------------------------------------------------------------------------
+// The title bar: the frame's text, highlighted while the frame is active.
+// Dragging it moves the frame.
 class TitleBarWidget : public PmWidget {
  public:
   TitleBarWidget(HWND hwnd, QWidget* parent) : PmWidget(hwnd, parent) { Refresh(""); }
@@ -180,15 +246,6 @@ class TitleBarWidget : public PmWidget {
     // highlighted by the program (TBM_SETHILITE).
     return PlatCtlTitleHilite(hwnd_) || (active != 0 && active == frame);
   }
-  int BoxSize() const { return height(); }
-  bool HasMinMax() const { return WinWindowFromID(Frame(), FID_MINMAX) != 0; }
-  bool HasSysMenu() const { return WinWindowFromID(Frame(), FID_SYSMENU) != 0; }
-  QRect SysMenuBox() const { return HasSysMenu() ? QRect(0, 0, BoxSize(), height()) : QRect(); }
-  QRect CloseBox() const { return HasSysMenu() ? QRect(width() - BoxSize(), 0, BoxSize(), height()) : QRect(); }
-  QRect MaxBox() const {
-    return HasMinMax() ? QRect(width() - BoxSize() * (HasSysMenu() ? 2 : 1), 0, BoxSize(), height()) : QRect();
-  }
-  QRect MinBox() const { return HasMinMax() ? MaxBox().translated(-BoxSize(), 0) : QRect(); }
 
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
@@ -196,38 +253,11 @@ class TitleBarWidget : public PmWidget {
     p.fillRect(rect(), active ? QColor(0, 0, 128) : QColor(204, 204, 204));
     p.setPen(active ? Qt::white : Qt::black);
     p.setFont(QtFontOf(hwnd_, false));
-    int left = SysMenuBox().isNull() ? 0 : SysMenuBox().right() + 1;
-    int right = !MinBox().isNull() ? MinBox().left() : !CloseBox().isNull() ? CloseBox().left() : width();
-    p.drawText(QRect(left, 0, right - left, height()), Qt::AlignCenter, text_);
-    auto box = [&](const QRect& r, const QString& glyph) {
-      if (r.isNull()) return;
-      p.fillRect(r.adjusted(1, 1, -1, -1), QColor(204, 204, 204));
-      p.setPen(Qt::black);
-      p.drawRect(r.adjusted(1, 1, -2, -2));
-      p.drawText(r, Qt::AlignCenter, glyph);
-    };
-    box(SysMenuBox(), QStringLiteral("-"));
-    box(MinBox(), QStringLiteral("_"));
-    PlatWindowInfo frame;
-    PlatQueryWindowInfo(Frame(), &frame);
-    box(MaxBox(), frame.maximized ? QStringLiteral("=") : QStringLiteral("\u25a1"));
-    box(CloseBox(), QStringLiteral("x"));
-  }
-
-  void SysCommand(USHORT cmd) {
-    WinPostMsg(Frame(), WM_SYSCOMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+    p.drawText(rect(), Qt::AlignCenter, text_);
   }
 
   void mousePressEvent(QMouseEvent* event) override {
-    QPoint pt = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
-      if (CloseBox().contains(pt)) return SysCommand(SC_CLOSE);
-      if (MinBox().contains(pt)) return SysCommand(SC_MINIMIZE);
-      if (MaxBox().contains(pt)) {
-        PlatWindowInfo frame;
-        PlatQueryWindowInfo(Frame(), &frame);
-        return SysCommand(frame.maximized ? SC_RESTORE : SC_MAXIMIZE);
-      }
       // The drag is followed here, in screen positions, and the frame is
       // moved once at its end: mouse messages relative to a window that
       // moves under them would move it twice.
@@ -264,12 +294,13 @@ class TitleBarWidget : public PmWidget {
     }
     PmWidget::mouseReleaseEvent(event);
   }
+  // A double click on the title bar of a frame with a maximize button
+  // maximizes or restores it.
   void mouseDoubleClickEvent(QMouseEvent* event) override {
-    if (HasMinMax()) {
-      PlatWindowInfo frame;
-      PlatQueryWindowInfo(Frame(), &frame);
-      SysCommand(frame.maximized ? SC_RESTORE : SC_MAXIMIZE);
-    }
+    PlatWindowInfo frame;
+    if (PlatQueryWindowInfo(Frame(), &frame) && (frame.frameFlags & FCF_MAXBUTTON))
+      WinPostMsg(Frame(), WM_SYSCOMMAND, MPFROMSHORT(frame.maximized ? SC_RESTORE : SC_MAXIMIZE),
+                 MPFROM2SHORT(CMDSRC_MENU, TRUE));
     PmWidget::mouseDoubleClickEvent(event);
   }
   QWidget* FrameWidgetOf() const { return QtFindWidget(Frame()); }
@@ -1096,8 +1127,10 @@ PmWidget* PlatQtWidget(HWND hwnd) { return QtFindWidget(hwnd); }
 bool QtWantsWidget(const PlatWindowInfo& info) {
   if (info.parent == HWND_OBJECT || info.parent == 0) return false;
   if (info.className == "#MsgBox") return false;  // drawn as a box of its own
-  if (info.className == "#4") return info.id == FID_MENU && info.parent != HWND_DESKTOP;
-  if (info.parent != HWND_DESKTOP && (info.id == FID_SYSMENU || info.id == FID_MINMAX)) return false;
+  // Of menus, only a frame's own controls are drawn as widgets: its action
+  // bar, system menu and min/max buttons. Popups are shown when they pop up.
+  if (info.className == "#4")
+    return info.parent != HWND_DESKTOP && (info.id == FID_MENU || info.id == FID_SYSMENU || info.id == FID_MINMAX);
   if (info.parent == HWND_DESKTOP) return info.className == "#1" || QtModelIsDialog(info.hwnd);
   return true;
 }
@@ -1106,6 +1139,7 @@ PmWidget* QtCreateWidget(const PlatWindowInfo& info, QWidget* parent) {
   const std::string& c = info.className;
   if (c == "#1" || QtModelIsDialog(info.hwnd)) return new FrameWidget(info.hwnd, parent);
   if (c == "#9") return new TitleBarWidget(info.hwnd, parent);
+  if (c == "#4" && info.id != FID_MENU) return new FrameButtonsWidget(info.hwnd, parent);
   if (c == "#4") return new MenuBarWidget(info.hwnd, parent);
   if (c == "#7") return new ListWidget(info.hwnd, parent);
   if (c == "#6") return new EntryWidget(info.hwnd, parent);

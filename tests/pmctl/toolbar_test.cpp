@@ -303,3 +303,22 @@ TEST_F(ToolbarTest, MalformedFilesAreNotTemplates) {
 }
 
 }  // namespace
+
+// WS_VISIBLE in the creation style shows the toolbar at once, with its
+// buttons already in; without it the toolbar waits to be shown.
+TEST_F(ToolbarTest, CreationStyleDecidesWhetherItIsShown) {
+  PlatWindowInfo info;
+  ASSERT_TRUE(PlatQueryWindowInfo(tb, &info));
+  EXPECT_FALSE(info.visible);  // made with style 1
+  for (ULONG style : {WS_VISIBLE, WS_VISIBLE | 1u, 0u}) {
+    SCOPED_TRACE(style);
+    HWND menu2 = WinLoadMenu(owner, kToolbarModule, kTemplate);
+    ASSERT_NE(menu2, 0u);
+    HWND tb2 = UCMenuCreateFromHMenu(hab, owner, owner, style, 0, 0, 0, 0, HWND_TOP, kTemplate + 1, menu2, nullptr);
+    ASSERT_NE(tb2, 0u);
+    ASSERT_TRUE(PlatQueryWindowInfo(tb2, &info));
+    EXPECT_EQ(info.visible, (style & WS_VISIBLE) != 0);
+    EXPECT_EQ(PlatCtlToolbarButtons(tb2).size(), 3u);
+    WinDestroyWindow(tb2);
+  }
+}
