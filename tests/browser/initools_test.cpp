@@ -396,6 +396,16 @@ TEST_F(IniToolsTest, EAViewKeepsTheMainWindowAsOwnerOfItsPopup) {
   EXPECT_EQ(ulToolsRoutine, 27u);
 }
 
+TEST_F(IniToolsTest, WriteTestToolEndsAfterItsMessage) {
+  PlatDriverExpectMessageBox("can be written without a problem", MBID_OK);
+  EXPECT_EQ(Run({"/INITEST"}), 0);
+  auto boxes = PlatDriverMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The User and System INI Files can be written without a problem.");
+  EXPECT_NE(hwndObject, 0u);
+  EXPECT_FALSE(fMainVisible);
+}
+
 TEST_F(IniToolsTest, SetSwitchBeforeTheToolIsStoredAndTheToolRuns) {
   EXPECT_EQ(Run({"/SETOPTTOOL=NO", "/COPY"},
                 [] {
