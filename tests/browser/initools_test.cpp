@@ -633,6 +633,15 @@ TEST_F(IniToolsEndTest, ModeOneIgnoresOtherDialogsAndRoutines) {
   EXPECT_TRUE(PumpUntilQuit(2000));
 }
 
+TEST_F(IniToolsEndTest, AToolCodeWithoutAToolIsAFailure) {
+  PlatDriverExpectDialog(101, [](HWND dlg) { PlatDriverPressButton(dlg, DID_CANCEL); });
+  fToolsType = 12;
+  fToolsSpecial = TRUE;
+  EXPECT_EQ(IniToolsCreateWindow(), 1804u);
+  EXPECT_EQ(fSysLogErr, 1804u);
+  EXPECT_EQ(hwndObject, 0u);
+}
+
 TEST_F(IniToolsEndTest, SafeModePopupOffersNoModifyingFunction) {
   fSafe = TRUE;
   StartTool(204);
