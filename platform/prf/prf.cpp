@@ -51,7 +51,7 @@ struct ExitGuard {
     std::unique_lock<std::mutex> table(gTableMutex, std::try_to_lock);
     if (!table.owns_lock()) return;
     for (auto& [id, file] : gFiles) {
-      std::unique_lock<std::mutex> guard(file->mutex, std::try_to_lock);
+      std::unique_lock<prf::FileLock> guard(file->mutex, std::try_to_lock);
       if (guard.owns_lock()) prf::IniFileDetachAtExit(*file);
     }
   }
@@ -117,7 +117,7 @@ ULONG Acquire(const std::string& host, FilePtr& out) {
   if (::stat(host.c_str(), &st) == 0) {
     auto it = gFiles.find({st.st_dev, st.st_ino});
     if (it != gFiles.end()) {
-      std::lock_guard<std::mutex> guard(it->second->mutex);
+      std::lock_guard<prf::FileLock> guard(it->second->mutex);
       ULONG rc = prf::IniFileRefresh(*it->second);
       if (rc != NO_ERROR) return PMERR_INI_OPEN_FAILED;
       ++it->second->refs;
@@ -140,7 +140,7 @@ void Release(FilePtr& file) {
   if (--file->refs <= 0) {
     auto it = gFiles.find({file->dev, file->ino});
     if (it != gFiles.end() && it->second == file) gFiles.erase(it);
-    std::lock_guard<std::mutex> guard(file->mutex);
+    std::lock_guard<prf::FileLock> guard(file->mutex);
     prf::IniFileRelease(*file);
   }
   file.reset();
@@ -260,8 +260,8 @@ ULONG WithFound(HINI hini, PCSZ app, PCSZ key, Query query) {
   ULONG rc = NO_ERROR;
   ProfileFile* file = Lookup(hini, rc);
   if (!file) return rc;
-  std::lock_guard<std::mutex> guard(file->mutex);
-  rc = prf::IniFileRefresh(*file);
+  std::lock_guard<prf::FileLock> guard(file->mutex);
+  rc = prf::IniFileRefreshFast(*file);
   if (rc != NO_ERROR) return rc;
   Found found;
   rc = Find(*file, app, key, found);
@@ -442,7 +442,7 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
   ULONG rc = NO_ERROR;
   ProfileFile* file = Lookup(hini, rc);
   if (!file) return Fail(rc);
-  std::lock_guard<std::mutex> guard(file->mutex);
+  std::lock_guard<prf::FileLock> guard(file->mutex);
   rc = prf::IniFileWrite(*file, pszApp, pszKey != nullptr ? pszKey : "", static_cast<const uint8_t*>(pData),
                          op == prf::WriteOp::Put ? cchDataLen : 0, op);
   if (rc != NO_ERROR) return Fail(rc);
@@ -514,7 +514,7 @@ BOOL PlatPrfQueryFileSize(HINI hini, ULONG* pulSize) {
   ULONG rc = NO_ERROR;
   ProfileFile* file = Lookup(hini, rc);
   if (!file) return Fail(rc);
-  std::lock_guard<std::mutex> guard(file->mutex);
+  std::lock_guard<prf::FileLock> guard(file->mutex);
   rc = prf::IniFileRefresh(*file);
   if (rc != NO_ERROR) return Fail(rc);
   *pulSize = static_cast<ULONG>(file->image.size());
@@ -544,7 +544,7 @@ BOOL PrfTestPack(HINI hini) {
   ULONG rc = NO_ERROR;
   ProfileFile* file = Lookup(hini, rc);
   if (!file) return Fail(rc);
-  std::lock_guard<std::mutex> guard(file->mutex);
+  std::lock_guard<prf::FileLock> guard(file->mutex);
   rc = prf::IniFilePack(*file);
   if (rc != NO_ERROR) return Fail(rc);
   return TRUE;
@@ -554,7 +554,7 @@ ULONG PrfTestWaste(HINI hini) {
   ULONG rc = NO_ERROR;
   ProfileFile* file = Lookup(hini, rc);
   if (!file) return 0;
-  std::lock_guard<std::mutex> guard(file->mutex);
+  std::lock_guard<prf::FileLock> guard(file->mutex);
   if (prf::IniFileRefresh(*file) != NO_ERROR) return 0;
   return static_cast<ULONG>(prf::IniFileWaste(*file));
 }

@@ -18,8 +18,34 @@
 
 namespace prf {
 
+// The lock of one file within the process: taken and given back by every
+// call, it costs one atomic exchange each way while nobody waits, and
+// waiters sleep. 0: free, 1: held, 2: held with sleepers.
+class FileLock {
+ public:
+  void lock() noexcept {
+    int c = 0;
+    if (state_.compare_exchange_strong(c, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
+    if (c != 2) c = state_.exchange(2, std::memory_order_acquire);
+    while (c != 0) {
+      state_.wait(2, std::memory_order_relaxed);
+      c = state_.exchange(2, std::memory_order_acquire);
+    }
+  }
+  bool try_lock() noexcept {
+    int c = 0;
+    return state_.compare_exchange_strong(c, 1, std::memory_order_acquire, std::memory_order_relaxed);
+  }
+  void unlock() noexcept {
+    if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
+  }
+
+ private:
+  std::atomic<int> state_{0};
+};
+
 struct ProfileFile {
-  std::mutex mutex;  // serialises every call on this file within the process
+  FileLock mutex;  // serialises every call on this file within the process
   int fd = -1;
   bool writable = false;
   bool closed = false;
@@ -54,6 +80,15 @@ ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out
 // Brings the copy up to date with the file when another process wrote.
 // Called with the file's mutex held. Returns NO_ERROR or a PM error.
 ULONG IniFileRefresh(ProfileFile& file);
+
+// The same, answered inline in the common case of a loaded copy whose
+// shared counter has not moved: one load, no call.
+inline ULONG IniFileRefreshFast(ProfileFile& file) {
+  if (!file.closed && file.loaded && file.counter != nullptr &&
+      file.counter->load(std::memory_order_acquire) == file.seenGen)
+    return NO_ERROR;
+  return IniFileRefresh(file);
+}
 
 // Writes or deletes under the exclusive lock. Returns NO_ERROR or a PM error.
 ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key, const uint8_t* data,

@@ -213,6 +213,29 @@ std::string_view IniImageName(const Bytes& image, uint32_t off, uint32_t len) {
 
 namespace {
 
+uint64_t Load64(const void* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+uint32_t Load32(const void* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Equality of two byte runs of one known length; names are mostly short,
+// where a library call costs more than the comparison.
+inline bool SameBytes(const uint8_t* a, const char* b, size_t n) {
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  if (n >= 8) return Load64(a) == Load64(b) && Load64(a + n - 8) == Load64(b + n - 8);
+  if (n >= 4) return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != static_cast<uint8_t>(b[i])) return false;
+  return true;
+}
+
 // Callers mostly walk a list in stored order, asking for the same entry
 // twice (size, then data) and then for the next one: those are answered
 // without hashing.
@@ -222,7 +245,7 @@ long FromHint(const Bytes& image, const std::vector<Entry>& entries, uint32_t& h
     const Entry& e = entries[i];
     // Neighbouring names mostly differ in their last character.
     if (!e.dead && e.nameLen == name.size() && (name.empty() || image[e.nameOff + e.nameLen - 1] == name.back()) &&
-        IniImageName(image, e.nameOff, e.nameLen) == name) {
+        SameBytes(image.data() + e.nameOff, name.data(), name.size())) {
       hint = static_cast<uint32_t>(i);
       return static_cast<long>(i);
     }
