@@ -581,6 +581,16 @@ TEST_F(PresenterFrame, ModalDialogOfAWorkerTakesKeysAndButtons) {
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isWindow());
     EXPECT_TRUE(w->isVisible());
+    // Its title row, placed by the model when the dialog was made.
+    PmWidget* title = PlatQtWidget(WinWindowFromID(hwndDlg, FID_TITLEBAR));
+    PmWidget* sysMenu = PlatQtWidget(WinWindowFromID(hwndDlg, FID_SYSMENU));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(sysMenu, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_GT(title->width(), w->width() / 2);
+    EXPECT_GT(title->height(), 0);
+    EXPECT_EQ(title->ShownTexts(), std::vector<std::string>{"Rename"});
+    EXPECT_EQ(title->geometry().left(), sysMenu->geometry().right() + 1);
     for (char c : std::string("key1")) SendKey(w, c == '1' ? Qt::Key_1 : Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(c));
   });
   ASSERT_TRUE(PlatDriverWaitFor([&] { return PlatCtlEntryText(entry) == "key1"; }, 5000));
@@ -610,6 +620,28 @@ TEST_F(PresenterFrame, ToolbarButtonsAreShownAndPressed) {
   EXPECT_TRUE(ReceivedMatching([](const Received& r) {
     return r.msg == WM_CONTROL && (r.mp1 & 0xFFFF) == kToolbar && (r.mp1 >> 16) == UCN_ITEMSELECTED;
   }));
+}
+
+// The min/max buttons sit at the right of the title bar; a click on the
+// maximize box maximizes the frame, a second one restores it.
+TEST_F(PresenterFrame, MaximizeButtonMaximizesAndRestores) {
+  for (bool maximized : {true, false}) {
+    OnGui([&] {
+      PmWidget* minMax = PlatQtWidget(WinWindowFromID(app_.frame, FID_MINMAX));
+      PmWidget* title = PlatQtWidget(WinWindowFromID(app_.frame, FID_TITLEBAR));
+      ASSERT_NE(minMax, nullptr);
+      ASSERT_NE(title, nullptr);
+      EXPECT_EQ(minMax->geometry().left(), title->geometry().right() + 1);
+      Click(minMax, QPoint(minMax->width() - minMax->height() / 2, minMax->height() / 2));
+    });
+    EXPECT_TRUE(PlatDriverWaitFor(
+        [&] {
+          PlatWindowInfo now;
+          return PlatQueryWindowInfo(app_.frame, &now) && now.maximized == maximized;
+        },
+        5000));
+    PlatPresenterSync();
+  }
 }
 
 // Dragging the title bar moves the frame on its own thread: the model's
