@@ -37,11 +37,8 @@ void IniToolsRecordHandle(PCSZ pszFormat, HWND hwnd) {
 
 ULONG IniToolsMainWindow() {
   if (!WinRegisterClass(habMain, pchMainClass, IniMainWndProc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 0)) return 1801;
-  ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_TASKLIST | FCF_ICON;
-  // The menu bar and its accelerators come from the program's resources;
-  // a program linked without those tables still gets its frame.
-  if (PlatResFindMenu(RES_PROGRAM, INI_MAIN_ID) != nullptr) flags |= FCF_MENU;
-  if (PlatResFindAccelTable(RES_PROGRAM, INI_MAIN_ID) != nullptr) flags |= FCF_ACCELTABLE;
+  ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_TASKLIST | FCF_ICON |
+                FCF_ACCELTABLE;
   HWND client = 0;
   HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, pchMainClass, "", 0, RES_PROGRAM, INI_MAIN_ID, &client);
   if (frame == 0) return 1802;
