@@ -430,6 +430,9 @@ TEST_F(IniToolsTest, RecordFileNamesTheToolsWindows) {
   EXPECT_NE(text.str().find("Object Window Handle is "), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("Popup Menu Window Handle is "), std::string::npos) << text.str();
   EXPECT_EQ(text.str().find("Frame Window Handle is "), std::string::npos);
+  // The popup's Escape and the end of its menu are recorded too.
+  EXPECT_NE(text.str().find("Msg=7A "), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("Msg=35 "), std::string::npos) << text.str();
   EXPECT_EQ(pfMessageRecord, nullptr);  // closed with the object window
 }
 
