@@ -74,6 +74,11 @@ void BM_ReadWholeProfile(benchmark::State& state) {
     engine += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+  // Both sides apart as well: on a busy machine the plain read varies the
+  // most, and the ratio with it.
+  auto n = static_cast<double>(state.iterations());
+  state.counters["engine_ms"] = engine / n * 1e3;
+  state.counters["bytes_ms"] = bytes / n * 1e3;
   state.counters["ratio"] = engine / bytes;  // goal: at most 3
 }
 BENCHMARK(BM_ReadWholeProfile)->Unit(benchmark::kMillisecond);

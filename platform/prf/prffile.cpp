@@ -251,7 +251,7 @@ bool AppendAndLink(ProfileFile& file, const Bytes& bytes, uint32_t linkAt, uint3
   if (!WriteAll(file.fd, field, 4, HDR_FILE_SIZE)) return false;
   Put32(field, target);
   if (!WriteAll(file.fd, field, 4, linkAt)) return false;
-  IniAppend(file.image, bytes.data(), bytes.size());
+  file.image.insert(file.image.end(), bytes.begin(), bytes.end());
   Put32(file.image.data() + HDR_FILE_SIZE, static_cast<uint32_t>(newSize));
   Put32(file.image.data() + linkAt, target);
   return true;
@@ -296,12 +296,12 @@ uint64_t KeyBytes(const KeyEntry& key) { return KEY_RECORD_SIZE + key.nameLen + 
 ULONG PackLocked(ProfileFile& file) {
   Bytes packed = IniImagePack(file.image, file.index);
   uint64_t end = file.image.size();
-  Bytes trailer = IniJournalTrailer(packed.data(), packed.size(), static_cast<uint32_t>(end));
+  Bytes trailer = IniJournalTrailer(packed, static_cast<uint32_t>(end));
   if (end + packed.size() + trailer.size() > 0xFFFFFFFFull) return PMERR_INI_WRITE_FAILED;
   file.loaded = false;  // until the file is known to match the copy again
   file.wrote = true;
   Bytes journal = packed;
-  IniAppend(journal, trailer.data(), trailer.size());
+  journal.insert(journal.end(), trailer.begin(), trailer.end());
   if (!WriteAll(file.fd, journal.data(), journal.size(), end) || ::fdatasync(file.fd) != 0) {
     // Nothing links past the old end yet: a journal that did not fit goes.
     if (::ftruncate(file.fd, static_cast<off_t>(end)) == 0) file.loaded = true;

@@ -9,12 +9,6 @@
 
 namespace prf {
 
-void IniAppend(Bytes& out, const void* data, size_t n) {
-  if (n == 0) return;
-  const auto* p = static_cast<const uint8_t*>(data);
-  out.insert(out.end(), p, p + n);
-}
-
 uint32_t Get32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -41,19 +35,9 @@ constexpr uint32_t SKIP_BLOCK_MIN_NEXT = 0x00FFFFFFu;
 // its characters and the terminating zero.
 bool CheckName(const uint8_t* data, size_t size, uint64_t off, uint32_t lenField, uint32_t& chars) {
   if (lenField == 0 || off + lenField > size) return false;
-  const uint8_t* p = data + off;
-  uint32_t n = lenField - 1;
-  if (p[n] != 0) return false;
-  // Names are mostly short: eight characters at a time, without a call.
-  uint32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0) return false;
-  }
-  for (; i < n; ++i)
-    if (p[i] == 0) return false;
-  chars = n;
+  const void* zero = std::memchr(data + off, 0, lenField);
+  if (zero != data + off + lenField - 1) return false;
+  chars = lenField - 1;
   return true;
 }
 
@@ -77,13 +61,13 @@ class Visited {
 void AppendLE32(Bytes& out, uint32_t v) {
   uint8_t b[4];
   Put32(b, v);
-  IniAppend(out, b, 4);
+  out.insert(out.end(), b, b + 4);
 }
 
 void AppendLE16(Bytes& out, uint16_t v) {
   uint8_t b[2];
   Put16(b, v);
-  IniAppend(out, b, 2);
+  out.insert(out.end(), b, b + 2);
 }
 
 uint64_t Fnv1a(const uint8_t* p, size_t n) {
@@ -109,9 +93,6 @@ ParseResult IniImageParse(const uint8_t* data, size_t size, Index& index) {
 
   Visited visited(size);
   index.liveBytes = HEADER_SIZE;
-  // Keys are gathered here first, so that each application's list is
-  // allocated once at its final size.
-  std::vector<KeyEntry> keys;
   uint64_t shift = 0;  // raised by 20 for every skip block met
   uint32_t next = Get32(data + HDR_FIRST_APP);
   while (next != 0) {
@@ -136,30 +117,24 @@ ParseResult IniImageParse(const uint8_t* data, size_t size, Index& index) {
     app.nameOff = static_cast<uint32_t>(nameOff);
 
     uint32_t keyNext = Get32(rec + APP_FIRST_KEY);
-    keys.clear();
     while (keyNext != 0) {
       uint64_t kp = keyNext + shift;
       if (kp + KEY_RECORD_SIZE > size) return ParseResult::Damaged;
       if (!visited.Mark(kp)) return ParseResult::Damaged;
       const uint8_t* krec = data + kp;
-      uint32_t nameLen = 0;
-      uint64_t keyNameOff = Get32(krec + 12) + shift;
-      if (!CheckName(data, size, keyNameOff, Get16(krec + 10), nameLen)) return ParseResult::Damaged;
-      uint32_t valueLen = Get16(krec + 18);
-      uint64_t valueOff = Get32(krec + 20) + shift;
-      if (valueLen != 0 && valueOff + valueLen > size) return ParseResult::Damaged;
-      // Filled in place: an entry built aside and copied in costs more than
-      // the checks above.
-      KeyEntry& key = keys.emplace_back();
+      KeyEntry key;
       key.record = static_cast<uint32_t>(kp);
+      uint64_t keyNameOff = Get32(krec + 12) + shift;
+      if (!CheckName(data, size, keyNameOff, Get16(krec + 10), key.nameLen)) return ParseResult::Damaged;
       key.nameOff = static_cast<uint32_t>(keyNameOff);
-      key.nameLen = nameLen;
-      key.valueOff = valueLen != 0 ? static_cast<uint32_t>(valueOff) : 0;
-      key.valueLen = valueLen;
-      index.liveBytes += KEY_RECORD_SIZE + nameLen + 1 + valueLen;
+      key.valueLen = Get16(krec + 18);
+      uint64_t valueOff = Get32(krec + 20) + shift;
+      if (key.valueLen != 0 && valueOff + key.valueLen > size) return ParseResult::Damaged;
+      key.valueOff = key.valueLen != 0 ? static_cast<uint32_t>(valueOff) : 0;
+      index.liveBytes += KEY_RECORD_SIZE + key.nameLen + 1 + key.valueLen;
+      app.keys.push_back(key);
       keyNext = Get32(krec + KEY_NEXT);
     }
-    app.keys.assign(keys.begin(), keys.end());
     app.liveKeys = static_cast<uint32_t>(app.keys.size());
     // Relinking stores offsets as the file holds them; with a displacement
     // in force the file is packed before it is written.
@@ -363,9 +338,9 @@ void IniImageEncodeKey(Bytes& out, uint32_t at, uint32_t next, std::string_view 
   AppendLE16(out, static_cast<uint16_t>(valueLen));
   AppendLE16(out, static_cast<uint16_t>(valueLen));
   AppendLE32(out, nameOff + nameField);
-  IniAppend(out, name.data(), name.size());
+  out.insert(out.end(), name.begin(), name.end());
   out.push_back(0);
-  IniAppend(out, value, valueLen);
+  if (valueLen != 0) out.insert(out.end(), value, value + valueLen);
 }
 
 void IniImageEncodeApp(Bytes& out, uint32_t at, uint32_t next, bool withKey, std::string_view name) {
@@ -377,7 +352,7 @@ void IniImageEncodeApp(Bytes& out, uint32_t at, uint32_t next, bool withKey, std
   AppendLE16(out, nameField);
   AppendLE16(out, nameField);
   AppendLE32(out, nameOff);
-  IniAppend(out, name.data(), name.size());
+  out.insert(out.end(), name.begin(), name.end());
   out.push_back(0);
 }
 
@@ -419,7 +394,7 @@ Bytes IniImageAppList(const Bytes& image, const Index& index) {
   out.reserve(IniImageAppListSize(index));
   for (const AppEntry& app : index.apps) {
     if (app.dead) continue;
-    IniAppend(out, image.data() + app.nameOff, app.nameLen);
+    out.insert(out.end(), image.begin() + app.nameOff, image.begin() + app.nameOff + app.nameLen);
     out.push_back(0);
   }
   out.push_back(0);
@@ -431,7 +406,7 @@ Bytes IniImageKeyList(const Bytes& image, const AppEntry& app) {
   out.reserve(IniImageKeyListSize(app));
   for (const KeyEntry& key : app.keys) {
     if (key.dead) continue;
-    IniAppend(out, image.data() + key.nameOff, key.nameLen);
+    out.insert(out.end(), image.begin() + key.nameOff, image.begin() + key.nameOff + key.nameLen);
     out.push_back(0);
   }
   out.push_back(0);
@@ -460,11 +435,11 @@ uint32_t IniImageKeyListSize(const AppEntry& app) {
   return static_cast<uint32_t>(std::min<uint64_t>(n, 0xFFFFFFFFu));
 }
 
-Bytes IniJournalTrailer(const uint8_t* packed, size_t size, uint32_t journalStart) {
+Bytes IniJournalTrailer(const Bytes& packed, uint32_t journalStart) {
   Bytes t(kJournalMagic, kJournalMagic + 8);
-  AppendLE32(t, static_cast<uint32_t>(size));
+  AppendLE32(t, static_cast<uint32_t>(packed.size()));
   AppendLE32(t, journalStart);
-  uint64_t h = Fnv1a(packed, size);
+  uint64_t h = Fnv1a(packed.data(), packed.size());
   AppendLE32(t, static_cast<uint32_t>(h));
   AppendLE32(t, static_cast<uint32_t>(h >> 32));
   uint64_t self = Fnv1a(t.data(), t.size());

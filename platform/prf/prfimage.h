@@ -84,9 +84,6 @@ struct Index {
   bool regularChecked = false;
 };
 
-// Appends bytes at the end of a buffer.
-void IniAppend(Bytes& out, const void* data, size_t n);
-
 uint32_t Get32(const uint8_t* p);
 uint16_t Get16(const uint8_t* p);
 void Put32(uint8_t* p, uint32_t v);
@@ -138,7 +135,7 @@ size_t IniImageCopyKeyList(const Bytes& image, const AppEntry& app, uint8_t* out
 // appended to the file, so that a writer killed while copying the packed
 // image to the front leaves a file whose tail still holds it.
 constexpr uint32_t JOURNAL_TRAILER_SIZE = 32;
-Bytes IniJournalTrailer(const uint8_t* packed, size_t size, uint32_t journalStart);
+Bytes IniJournalTrailer(const Bytes& packed, uint32_t journalStart);
 // When the file ends with a whole, intact journal, gives where its packed
 // image starts and how long it is.
 bool IniJournalFind(const uint8_t* data, size_t size, uint32_t& start, uint32_t& length);

@@ -173,8 +173,7 @@ TEST_F(PrfTest, UnfinishedPackIsCompletedFromTheJournal) {
   // to the front. A writer killed anywhere in the copy leaves this.
   Bytes old = BuildProfile({{"App", {{"Key", Text("old value")}, {"Gone", Text("x")}}}}, {.gap = 40});
   Bytes packed = BuildProfile({{"App", {{"Key", Text("old value")}}}});
-  auto written = prf::IniJournalTrailer(packed.data(), packed.size(), static_cast<uint32_t>(old.size()));
-  Bytes trailer(written.begin(), written.end());
+  Bytes trailer = prf::IniJournalTrailer(packed, static_cast<uint32_t>(old.size()));
   for (size_t copied : {size_t{0}, size_t{10}, packed.size() / 2, packed.size()}) {
     SCOPED_TRACE(copied);
     Bytes file = old;
