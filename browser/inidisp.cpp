@@ -158,6 +158,10 @@ ULONG IniDispOpenFile(HWND hwnd) {
 
   sOldKeyIndex = -1;
   sOldAppIndex = -1;
+  // The fill's requests come to the window that shows the file; the first
+  // open runs while the main client is still being created, before the
+  // start-up has named it as the receiver.
+  if (hwndPost == 0) hwndPost = hwnd;
   return IniResetListbox(4, nullptr) == 0 ? 0 : 1;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "browser/inidisp.h"
 #include "browser/inidisp_pending.h"
 #include "browser/inimenu.h"
 #include "core/iniglob.h"
@@ -55,8 +56,6 @@ constexpr ULONG INI_ROUTINE_MLEPOPUP = 122;
 constexpr ULONG INI_ROUTINE_CHECKKEY = 177;
 
 constexpr LONG INI_MIN_FRAME = 50;
-constexpr ULONG INI_MSG_LAYOUT = WM_USER + 2;
-constexpr ULONG INI_MSG_FOCUSVALUE = WM_USER + 3;
 constexpr ULONG INI_PANE_FLAGS = FCF_TITLEBAR | FCF_BORDER | FCF_NOBYTEALIGN;
 
 constexpr ULONG INI_MENU_APP = 3300;
@@ -100,6 +99,12 @@ ULONG IniPosCreateList(PCSZ pszTitle, ULONG id, HWND* phwndFrame, HWND* phwndLis
 }
 
 ULONG IniPosCreatePanes() {
+  // A new main window starts with none of an earlier one's popups, recall
+  // items or shown-file state.
+  hwndAppPopup = hwndKeyPopup = hwndMLEPopup = 0;
+  hptrOldMLE = 0;
+  IniMenuForget();
+  IniDispForget();
   ULONG code = IniPosCreateList("Applications", 4, &hwndAppFrame, &hwndAppListbox, &hwndAppTitle, &pfnwpAppListbox,
                                 &pfnwpAppFrame, &pfnwpAppTitle);
   if (code == 0) {
@@ -432,7 +437,7 @@ MRESULT IniFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_MOVE:
       // Panes are always where the layout puts them: a moved pane is put
       // back by the layout check.
-      WinPostMsg(hwndMain, INI_MSG_LAYOUT, MPVOID, MPVOID);
+      WinPostMsg(hwndMain, INI_MSG_CHECKLAYOUT, MPVOID, MPVOID);
       return 0;
     case WM_SYSCOMMAND:
       WinPostMsg(hwndFrame, WM_SYSCOMMAND, mp1, mp2);
