@@ -300,6 +300,22 @@ ULONG IniDispSizeResult(HWND hwnd, ULONG code, OPREQUEST* request) {
   return code;
 }
 
+// WM_USER+17: the find thread's end; its box, the pointer and its count go
+// first in every case.
+ULONG IniDispFindEnded(HWND hwnd, ULONG code, BOOL fFound, BOOL fCancelled) {
+  if (hwndFind != 0) {
+    WinDestroyWindow(hwndFind);
+    hwndFind = 0;
+  }
+  IniUtilResetPointer();
+  --sThreadCount;
+  if (code != 0) return code;
+  if (!fFound && !fCancelled) {
+    WinMessageBox(HWND_DESKTOP, hwnd, "Search Argument Not Found", pchMainClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
+  }
+  return 0;
+}
+
 MRESULT IniDispPaint(HWND hwnd) {
   RECTL rcl;
   HPS hps = WinBeginPaint(hwnd, 0, &rcl);
@@ -512,6 +528,8 @@ MRESULT IniProcessWindowMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_USER + 13:
     case WM_USER + 14:
       return IniBoxFillMessage(hwnd, msg, mp1, mp2);
+    case WM_USER + 17:
+      return IniDispResult(IniDispFindEnded(hwnd, SHORT1FROMMP(mp1), SHORT1FROMMP(mp2) != 0, SHORT2FROMMP(mp2) != 0));
     case WM_USER + 16:
       IniAnswerRequest(mp1, 111, INI_ROUTINE_DISPATCH);
       return 0;

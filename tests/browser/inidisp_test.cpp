@@ -722,4 +722,22 @@ TEST_F(IniMainWindowTest, TheSizeResultIsShownUnlessCancelledAndTheCountAlwaysDr
   fESCHit = FALSE;
 }
 
+TEST_F(IniMainWindowTest, AFindEndingWithoutAHitSaysSoUnlessCancelled) {
+  Create();
+  struct Case {
+    USHORT found, cancelled;
+    bool box;
+  };
+  for (const Case& c : {Case{0, 0, true}, Case{1, 0, false}, Case{0, 1, false}}) {
+    SCOPED_TRACE(c.found * 2 + c.cancelled);
+    sThreadCount = 1;
+    if (c.box) PlatDriverExpectMessageBox("Search Argument Not Found", MBID_OK);
+    size_t before = PlatDriverMessageBoxes().size();
+    WinPostMsg(hwndMain, WM_USER + 17, MPFROMSHORT(0), MPFROM2SHORT(c.found, c.cancelled));
+    Pump();
+    EXPECT_EQ(sThreadCount, 0);
+    EXPECT_EQ(PlatDriverMessageBoxes().size(), before + (c.box ? 1 : 0));
+  }
+}
+
 }  // namespace
