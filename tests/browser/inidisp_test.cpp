@@ -740,4 +740,34 @@ TEST_F(IniMainWindowTest, AFindEndingWithoutAHitSaysSoUnlessCancelled) {
   }
 }
 
+TEST_F(IniMainWindowTest, WorkerRequestsAreDoneAndAlwaysAnswered) {
+  Create();
+  SENDREQUEST request{};
+  ASSERT_EQ(DosCreateEventSem(nullptr, &request.hev, 0, FALSE), 0u);
+
+  // WM_USER+29: the worker's box goes and the arrow comes back.
+  ULONG flags = FCF_TITLEBAR;
+  HWND box = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, nullptr, "Working", 0, 0, 0, nullptr);
+  ASSERT_NE(box, 0u);
+  IniUtilSetWaitPointer();
+  request.mp1 = MPFROMHWND(box);
+  WinPostMsg(hwndMain, WM_USER + 29, MPFROMP(&request), MPVOID);
+  Pump();
+  EXPECT_FALSE(WinIsWindow(habMain, box));
+  EXPECT_EQ(PlatDriverPointer(), SPTR_ARROW);
+  EXPECT_EQ(DosWaitEventSem(request.hev, 0), 0u);
+
+  // WM_USER+32: the message goes on to the window the request names.
+  ULONG posts = 0;
+  DosResetEventSem(request.hev, &posts);
+  request.hwnd = hwndDataMLE;
+  request.mp1 = MPVOID;
+  WinSetWindowText(hwndDataMLE, "kept");
+  WinPostMsg(hwndMain, WM_USER + 32, MPFROMP(&request), MPVOID);
+  Pump();
+  EXPECT_EQ(DosWaitEventSem(request.hev, 0), 0u);
+  EXPECT_EQ(PlatCtlMleText(hwndDataMLE), "kept");
+  DosCloseEventSem(request.hev);
+}
+
 }  // namespace
