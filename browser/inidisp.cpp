@@ -8,6 +8,7 @@
 #include <string>
 
 #include "browser/inicmd.h"
+#include "browser/inicmd_pending.h"
 #include "browser/inidisp_pending.h"
 #include "browser/inimenu.h"
 #include "browser/inipos.h"
@@ -316,6 +317,19 @@ ULONG IniDispFindEnded(HWND hwnd, ULONG code, BOOL fFound, BOOL fCancelled) {
   return 0;
 }
 
+// WM_USER+30 (two temporary EA files) and WM_USER+35 (a temporary EA file
+// and a saved one): the compare dialog, then the temporary files go.
+ULONG IniDispCompareEA(HWND hwnd, ULONG msg, PSZ pszFirst, PSZ pszSecond) {
+  CompareRequest request{82, pszFirst, pszSecond, 2, 0};
+  ULONG code = 0;
+  if (WinDlgBox(HWND_DESKTOP, hwndMain, IniCompDlgProc, 0, 1501, &request) == DID_ERROR) code = 103;
+  // The temporary files go also after a failed dialog.
+  IniDispDeleteCompareFiles(hwnd, pszFirst, msg == WM_USER + 30 ? pszSecond : nullptr);
+  IniFree(pszFirst);
+  IniFree(pszSecond);
+  return code;
+}
+
 MRESULT IniDispPaint(HWND hwnd) {
   RECTL rcl;
   HPS hps = WinBeginPaint(hwnd, 0, &rcl);
@@ -335,6 +349,17 @@ MRESULT IniDispDefault(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT IniDispResult(ULONG code) { return code == 0 ? 0 : IniDispFailure(code); }
 
 }  // namespace
+
+void IniDispDeleteCompareFiles(HWND hwnd, PCSZ pszFirst, PCSZ pszSecond) {
+  if (fEAKeepTemp) return;
+  for (PCSZ name : {pszFirst, pszSecond}) {
+    // Names compare as the file system does, so that no spelling of the
+    // shown file's name lets it be deleted.
+    if (name == nullptr || (pchCurrentWindow != nullptr && PlatPathsEqual(name, pchCurrentWindow))) continue;
+    APIRET rc = DosDelete(name);
+    if (rc != NO_ERROR) IniDispDeleteFailed(hwnd, name, rc);
+  }
+}
 
 BOOL IniDispEAHint(PCSZ pszName) {
   if (pszName == nullptr) return FALSE;
@@ -538,6 +563,10 @@ MRESULT IniProcessWindowMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 0;
     case WM_USER + 29:
       return IniDispResult(IniDispDestroyForWorker(static_cast<SENDREQUEST*>(PVOIDFROMMP(mp1))));
+    case WM_USER + 30:
+    case WM_USER + 35:
+      return IniDispResult(
+          IniDispCompareEA(hwnd, msg, static_cast<PSZ>(PVOIDFROMMP(mp1)), static_cast<PSZ>(PVOIDFROMMP(mp2))));
     case WM_USER + 32:
       return IniDispResult(IniDispForward(msg, static_cast<SENDREQUEST*>(PVOIDFROMMP(mp1)), mp1, mp2));
     case WM_USER + 33:

@@ -61,6 +61,11 @@ ULONG IniDispRecall(HWND hwnd, LONG sEntry);
 // the dispatcher's routine id, compacts the heap; returns 0.
 MRESULT IniDispFailure(ULONG code);
 
+// The temporary EA files of a compare after its dialog: each is deleted
+// unless it is the shown file or "EA Keep Temp Files" is on; a failed
+// deletion is shown. pszSecond may be NULL.
+void IniDispDeleteCompareFiles(HWND hwnd, PCSZ pszFirst, PCSZ pszSecond);
+
 // The EA hint of a file name: 1 when it ends in ".EA" (any case).
 BOOL IniDispEAHint(PCSZ pszName);
 

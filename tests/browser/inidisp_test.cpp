@@ -770,4 +770,27 @@ TEST_F(IniMainWindowTest, WorkerRequestsAreDoneAndAlwaysAnswered) {
   DosCloseEventSem(request.hev);
 }
 
+TEST_F(IniMainWindowTest, ACompareDeletesItsTemporaryEAFilesButNeverTheShownOne) {
+  WriteProfile("T1.EA", {{"EA Control", {{"Type", Text("1")}}}});
+  WriteProfile("T2.EA", {{"EA Control", {{"Type", Text("1")}}}});
+  Create();
+  ShowFile("C:\\T2.EA");
+  ASSERT_STREQ(pchCurrentWindow, "C:\\T2.EA");
+
+  fEAKeepTemp = 1;
+  IniDispDeleteCompareFiles(hwndMain, "C:\\T1.EA", nullptr);
+  EXPECT_TRUE(std::filesystem::exists(Host("T1.EA")));
+  fEAKeepTemp = 0;
+  IniDispDeleteCompareFiles(hwndMain, "C:\\T1.EA", "c:\\t2.ea");
+  EXPECT_FALSE(std::filesystem::exists(Host("T1.EA")));
+  EXPECT_TRUE(std::filesystem::exists(Host("T2.EA")));
+  EXPECT_TRUE(PlatDriverMessageBoxes().empty());
+
+  PlatDriverExpectMessageBox("Could Not Delete", MBID_OK);
+  IniDispDeleteCompareFiles(hwndMain, "C:\\GONE.EA", nullptr);
+  auto boxes = PlatDriverMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Could Not Delete C:\\GONE.EA because of Error = 2");
+}
+
 }  // namespace
