@@ -531,7 +531,8 @@ ULONG IniResetMLE(PCSZ pszKey) {
 
   ULONG size = 0;
   PSZ app = nullptr;
-  if (code == 0 && pszKey != nullptr) {
+  // A selection that arrives after the shown file was closed shows "None".
+  if (code == 0 && pszKey != nullptr && hiniCurrent != 0) {
     app = IniBoxListText(hwndAppListbox, sOldAppSelect);
     // Without an application a key names nothing.
     if (app != nullptr && app[0] != '\0' && !IniQueryProfileSize(hiniCurrent, app, pszKey, &size)) code = 1505;

@@ -20,6 +20,7 @@
 #include "core/iniprf.h"
 #include "core/iniutil.h"
 #include "platform/dos/dosfile.h"
+#include "platform/dos/dosmisc.h"
 #include "platform/dos/dosproc.h"
 #include "platform/dos/dossem.h"
 #include "platform/pm/pmwin.h"
@@ -298,11 +299,18 @@ MRESULT IniMainFailure(ULONG code) {
 // first; its thread fetches every line from this thread, so the close
 // does not wait here but comes back once the queue has been served.
 MRESULT IniMainClose(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-  if (DosWaitEventSem(hevDoingOutput, SEM_IMMEDIATE_RETURN) == ERROR_TIMEOUT) {
+  // Workers still running (a pane fill reads the shown file, which the
+  // close is about to shut) are let finish the same way, for a while: one
+  // that never ends must not keep the program from closing.
+  static int sCloseRetries = 0;
+  bool busy = sThreadCount.load() > 0 && sCloseRetries < 500;
+  if (DosWaitEventSem(hevDoingOutput, SEM_IMMEDIATE_RETURN) == ERROR_TIMEOUT || busy) {
+    if (busy) ++sCloseRetries;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     WinPostMsg(hwnd, WM_CLOSE, mp1, mp2);
     return 0;
   }
+  sCloseRetries = 0;
   ULONG code = IniUpdatePrf(1);
   if (code != 0) return IniMainFailure(code);
   SWP swp;
@@ -379,6 +387,22 @@ MRESULT IniMainTimer(HWND hwnd) {
   return 0;
 }
 
+// A fill the close overtook is still waiting for the window to take its
+// items; answer until every worker has ended, so that none is left running
+// against semaphores and windows about to be destroyed. Bounded, so that a
+// worker stuck elsewhere cannot keep the program from ending.
+static void IniEndWorkers() {
+  QMSG qmsg;
+  for (int waited = 0; sThreadCount.load() > 0 && waited < 5000;) {
+    if (WinPeekMsg(habMain, &qmsg, 0, 0, 0, PM_REMOVE)) {
+      if (qmsg.msg != WM_QUIT) WinDispatchMsg(habMain, &qmsg);
+      continue;
+    }
+    DosSleep(1);
+    ++waited;
+  }
+}
+
 int IniMain(int argc, char** argv, int fSafeBuild) {
   fSafe = fSafeBuild ? TRUE : FALSE;
   VeltrObj();
@@ -398,6 +422,7 @@ int IniMain(int argc, char** argv, int fSafeBuild) {
   } else if ((hwndMain != 0 && hwndMain != HWND_DESKTOP) || hwndObject != 0) {
     QMSG qmsg;
     while (WinGetMsg(habMain, &qmsg, 0, 0, 0)) WinDispatchMsg(habMain, &qmsg);
+    IniEndWorkers();
   }
 
   for (HEV* phev : {&hevKeyFull, &hevMLEFull, &hevDumpWorking}) {

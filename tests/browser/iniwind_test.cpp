@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "core/iniutil.h"
 #include "platform/dos/dosfault.h"
 #include "platform/dos/dossem.h"
+#include "platform/pm/pmobserve.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/windriver.h"
 #include "platform/prf/prf.h"
@@ -129,6 +131,29 @@ class IniStartTest : public ::testing::Test {
   std::string dir_;
   std::string oldCwd_;
 };
+
+// The first file's fills run on their own threads and own the edit state
+// while they do. Once they have ended, the window thread itself takes the
+// state over (in memory the program may free) and does the rest of the set-up.
+void TakeOverTheEdit(PCSZ app, PCSZ key, PCSZ value, std::function<void()> then = nullptr) {
+  EXPECT_TRUE(PlatDriverWaitFor([] { return fMainVisible == TRUE && sThreadCount.load() == 0; }, 5000))
+      << "workers: " << sThreadCount.load();
+  EXPECT_TRUE(PlatDriverWaitIdle(hwndMain, 5000));
+  std::atomic<bool> done{false};
+  std::string a(app), k(key), v(value);
+  EXPECT_TRUE(PlatRunOnWindowThread(hwndMain, [&] {
+    IniFree(pchMLEAppSelect);
+    IniFree(pchMLEKeySelect);
+    IniFree(pchMLEBuffer);
+    pchMLEAppSelect = IniStrDup(a.c_str(), 0);
+    pchMLEKeySelect = IniStrDup(k.c_str(), 0);
+    pchMLEBuffer = IniStrDup(v.c_str(), 0);
+    ulMLEBufferLength = static_cast<ULONG>(v.size() + 1);
+    if (then) then();
+    done = true;
+  }));
+  EXPECT_TRUE(PlatDriverWaitFor([&] { return done.load(); }, 5000));
+}
 
 TEST_F(IniStartTest, StartsAndClosesWithTheEmptyMainWindow) {
   bool seen = false;
@@ -374,21 +399,16 @@ TEST_F(IniStartTest, CloseShowsAFailedDeletionAndGoesOn) {
 }
 
 TEST_F(IniStartTest, CloseWithAFailedWriteKeepsTheWindowOpen) {
-  static char app[] = "EditApp";
-  static char key[] = "EditKey";
-  static char value[] = "new";
   PlatDriverExpectMessageBox("An Attempt to Write to an INI File has Failed.", MBID_YES);
   EXPECT_EQ(Run({}, [] {
-              pchMLEAppSelect = app;
-              pchMLEKeySelect = key;
-              pchMLEBuffer = value;
-              ulMLEBufferLength = 4;
-              hiniCurrent = HINI_USERPROFILE;
-              fOptionAskChg = 0;
-              fAlreadyDone = TRUE;
-              fIniUpdate = TRUE;
-              PrfTestFailWrites(1);
-              WinPostMsg(hwndMain, WM_CLOSE, MPVOID, MPVOID);
+              TakeOverTheEdit("EditApp", "EditKey", "new", [] {
+                hiniCurrent = HINI_USERPROFILE;
+                fOptionAskChg = 0;
+                fAlreadyDone = TRUE;
+                fIniUpdate = TRUE;
+                PrfTestFailWrites(1);
+                WinPostMsg(hwndMain, WM_CLOSE, MPVOID, MPVOID);
+              });
               EXPECT_TRUE(PlatDriverWaitFor([] { return PlatDriverMessageBoxes().size() == 1; }, 5000));
               EXPECT_TRUE(PlatDriverWaitIdle(hwndMain, 5000));
               EXPECT_TRUE(WinIsWindow(0, hwndFrame));
@@ -396,7 +416,6 @@ TEST_F(IniStartTest, CloseWithAFailedWriteKeepsTheWindowOpen) {
               hiniCurrent = 0;
             }),
             0);
-  pchMLEAppSelect = pchMLEKeySelect = pchMLEBuffer = nullptr;
 }
 
 TEST_F(IniStartTest, CloseWaitsForOutputInProgress) {
@@ -430,23 +449,17 @@ TEST_F(IniStartTest, CloseWaitsForOutputInProgress) {
 
 TEST_F(IniStartTest, CloseAsksAboutAPendingEditAndCancelDropsIt) {
   PlatDriverExpectMessageBox("have been changed", MBID_CANCEL);
-  static char app[] = "EditApp";
-  static char key[] = "EditKey";
-  static char value[] = "new";
   EXPECT_EQ(Run({}, [] {
-              pchMLEAppSelect = app;
-              pchMLEKeySelect = key;
-              pchMLEBuffer = value;
-              ulMLEBufferLength = 4;
-              hiniCurrent = HINI_USERPROFILE;
-              fIniUpdate = TRUE;
+              TakeOverTheEdit("EditApp", "EditKey", "new", [] {
+                hiniCurrent = HINI_USERPROFILE;
+                fIniUpdate = TRUE;
+              });
             }),
             0);
   EXPECT_EQ(PlatDriverMessageBoxes().size(), 1u);
   char buffer[8] = "";
   PrfQueryProfileString(HINI_USERPROFILE, "EditApp", "EditKey", "none", buffer, sizeof buffer);
   EXPECT_STREQ(buffer, "none");
-  pchMLEAppSelect = pchMLEKeySelect = pchMLEBuffer = nullptr;
 }
 
 }  // namespace
