@@ -29,9 +29,11 @@ struct MutexSem {
   int waiters = 0;
 };
 
+// A worker may still close its semaphores while the process ends, as an
+// OS/2 thread may until the system stops it: the tables are never destroyed.
 std::mutex g_semLock;
-std::map<uintptr_t, std::shared_ptr<EventSem>> g_events;
-std::map<uintptr_t, std::shared_ptr<MutexSem>> g_mutexes;
+auto& g_events = *new std::map<uintptr_t, std::shared_ptr<EventSem>>;
+auto& g_mutexes = *new std::map<uintptr_t, std::shared_ptr<MutexSem>>;
 uintptr_t g_nextSem = 0x10000;
 
 std::shared_ptr<EventSem> FindEvent(HEV hev) {

@@ -16,9 +16,11 @@ struct ThreadRecord {
   bool done = false;
 };
 
+// Threads may still end while the process ends (their end is recorded
+// here): the table is never destroyed.
 std::mutex g_threadLock;
-std::condition_variable g_threadEnded;
-std::map<TID, ThreadRecord> g_threads;
+auto& g_threadEnded = *new std::condition_variable;
+auto& g_threads = *new std::map<TID, ThreadRecord>;
 TID g_nextTid = 2;
 thread_local TID t_tid = 0;
 
