@@ -146,7 +146,8 @@ LONG MlAtColumn(const std::string& text, LONG line, LONG col) {
   bool hasEnd = start + len > 0 && static_cast<size_t>(start + len) <= text.size() && len > 0 &&
                 text[static_cast<size_t>(start + len - 1)] == '\n';
   LONG last = start + len - (hasEnd ? 1 : 0);
-  return std::min(start + col, last);
+  // col may be "as far as the line goes" (End): compare before adding.
+  return col >= last - start ? last : start + col;
 }
 
 MRESULT MlChar(HWND hwnd, MleData& d, MPARAM mp1, MPARAM mp2) {

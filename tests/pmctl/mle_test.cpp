@@ -156,6 +156,11 @@ TEST_F(MleTest, CursorKeysAndClicks) {
   y = 10 * CTL_CHAR_CY - 1 - CTL_CHAR_CY;
   WinSendMsg(mle, WM_BUTTON1DOWN, MPFROM2SHORT(3 * CTL_CHAR_CX, static_cast<USHORT>(y)), MPVOID);
   EXPECT_EQ(PlatCtlMleSel(mle).cursor, 40);
+  // End on a later line goes to that line's end, before its line end.
+  std::string text = kFull + kShort;
+  size_t lineEnd = text.find('\n', 37);
+  WinSendMsg(mle, WM_CHAR, MPFROMSHORT(KC_VIRTUALKEY), MPFROM2SHORT(0, VK_END));
+  EXPECT_EQ(PlatCtlMleSel(mle).cursor, static_cast<LONG>(lineEnd == std::string::npos ? text.size() : lineEnd));
 }
 
 TEST_F(MleTest, RefreshUndoFontAndRecreate) {
