@@ -583,6 +583,8 @@ MRESULT IniProcessWindowMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return IniDispDefault(hwnd, msg, mp1, mp2);
 }
 
+PCSZ IniDispOpenedFile() { return pchOpenedFile; }
+
 void IniDispForget() {
   for (PSZ* ppsz : {&pchOldWindow, &pchAppSelect, &pchKeySelect, &pchOpenedFile}) {
     IniFree(*ppsz);

@@ -69,5 +69,10 @@ void IniDispDeleteCompareFiles(HWND hwnd, PCSZ pszFirst, PCSZ pszSecond);
 // The EA hint of a file name: 1 when it ends in ".EA" (any case).
 BOOL IniDispEAHint(PCSZ pszName);
 
+// The name under which the shown handle was opened, NULL before the first
+// open. The close marks and deletes by this name, never by pchCurrentWindow,
+// which already names the next file while its open is pending or failed.
+PCSZ IniDispOpenedFile();
+
 // Forgets the shown file's and the selections' state (the main window is gone).
 void IniDispForget();

@@ -316,14 +316,20 @@ MRESULT IniMainClose(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   SWP swp;
   if (WinQueryWindowPos(hwndFrame, &swp) && (code = IniSavePosition(&swp)) != 0) return IniMainFailure(code);
   if ((code = IniUpdatePrf(1)) != 0) return IniMainFailure(code);
+  // After a failed open pchCurrentWindow names the file that did not open:
+  // the shown file is the one its handle was opened under, and only a
+  // temporary file of this program goes with the close.
+  PCSZ opened = IniDispOpenedFile();
   fEANewFile = fEACurrentFile;
-  if (hiniCurrent != 0 && (code = IniEAClosePrf(hiniCurrent, pchCurrentWindow)) != 0) return IniMainFailure(code);
+  if (hiniCurrent != 0 &&
+      (code = IniEAClosePrf(hiniCurrent, opened != nullptr ? opened : pchCurrentWindow)) != 0)
+    return IniMainFailure(code);
   hiniCurrent = 0;
 
-  if (fTempCurFile == 1 && pchCurrentWindow != nullptr) {
-    APIRET rc = DosDelete(pchCurrentWindow);
+  if (fTempCurFile == 1 && opened != nullptr) {
+    APIRET rc = DosDelete(opened);
     if (rc != NO_ERROR) {
-      std::string message = std::string("Could Not Delete ") + pchCurrentWindow +
+      std::string message = std::string("Could Not Delete ") + opened +
                             " because of Error = " + std::to_string(rc);
       WinMessageBox(HWND_DESKTOP, hwndMain, message.c_str(), pchMainClass, 0, MB_OK | MB_ERROR | MB_MOVEABLE);
       aprDosErr = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "browser/inimain.h"
+#include "browser/inidisp.h"
 #include "browser/iniwind.h"
 #include "core/iniglob.h"
 #include "core/inihost.h"
@@ -366,28 +367,53 @@ TEST_F(IniStartTest, SafeModeBuildWritesNoSetting) {
   EXPECT_STREQ(pchDeskDefDirectory, "C:\\WORK\\");
 }
 
+// Has the window thread open a file as the program's shown file, as the
+// file commands do; with temp the file is one the program made.
+void OpenAsShown(PCSZ name, BOOL temp) {
+  PSZ copy = IniStrDup(name, 0);
+  IniFree(pchCurrentWindow);
+  pchCurrentWindow = copy;
+  fTempFile = temp;
+  WinSendMsg(hwndMain, INI_MSG_OPENFILE, MPVOID, MPVOID);
+}
+
 TEST_F(IniStartTest, CloseDeletesATemporaryShownFile) {
-  std::ofstream(dir_ + "/TEMP.INI") << "x";
+  std::ofstream(dir_ + "/TEMP.INI").close();
   EXPECT_EQ(Run({}, [] {
-              PSZ temp = IniStrDup("C:\\TEMP.INI", 0);
-              IniFree(pchCurrentWindow);
-              pchCurrentWindow = temp;
-              fTempCurFile = TRUE;
+              OpenAsShown("C:\\TEMP.INI", TRUE);
+              EXPECT_TRUE(fTempCurFile);
             }),
             0);
   std::ifstream gone(dir_ + "/TEMP.INI");
   EXPECT_FALSE(gone.good());
 }
 
+// A file that failed to open, after a temporary file was shown, is not the
+// shown file: Cancel ends the program, and the close keeps the file that
+// did not open (it may be the user's profile) and takes only its own
+// temporary file away.
+TEST_F(IniStartTest, CloseAfterAFailedOpenKeepsTheFileThatFailed) {
+  std::ofstream(dir_ + "/TEMP.INI").close();
+  std::ofstream(dir_ + "/DAMAGED.INI") << "not a profile at all";
+  PlatDriverExpectMessageBox("Cannot be Opened as an INI file", MBID_CANCEL);
+  EXPECT_EQ(Run({}, [] {
+              OpenAsShown("C:\\TEMP.INI", TRUE);
+              ASSERT_TRUE(fTempCurFile);
+              OpenAsShown("C:\\DAMAGED.INI", FALSE);
+              // Cancel closes the window by itself.
+              EXPECT_TRUE(PlatDriverWaitFor([] { return !WinIsWindow(0, hwndFrame); }, 5000));
+            }),
+            0);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/DAMAGED.INI"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/TEMP.INI"));
+}
+
 TEST_F(IniStartTest, CloseShowsAFailedDeletionAndGoesOn) {
-  std::ofstream(dir_ + "/TEMP.INI") << "x";
-  PlatFaultSet("C:\\TEMP.INI", PlatFault::SharingViolation);
+  std::ofstream(dir_ + "/TEMP.INI").close();
   PlatDriverExpectMessageBox("Could Not Delete", MBID_OK);
   EXPECT_EQ(Run({}, [] {
-              PSZ temp = IniStrDup("C:\\TEMP.INI", 0);
-              IniFree(pchCurrentWindow);
-              pchCurrentWindow = temp;
-              fTempCurFile = TRUE;
+              OpenAsShown("C:\\TEMP.INI", TRUE);
+              PlatFaultSet("C:\\TEMP.INI", PlatFault::SharingViolation);
             }),
             0);
   PlatFaultClear(nullptr);
