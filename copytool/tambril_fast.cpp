@@ -1,6 +1,7 @@
 // The copy tool's fast copy: the input's binary layout read record by
 // record and written to a new, packed output file.
 #include <cstring>
+#include <string>
 
 #include "copytool/tambril.h"
 #include "core/inihost.h"
@@ -101,8 +102,31 @@ bool CopyApplications() {
   return true;
 }
 
+// Writes the packed copy into hfOutput, already open; 0 or -1 (reported).
+LONG FastCopyInto() {
+  if (IniFileInit(hfOutput, &ihMain) != 0) {
+    TambrilAccessError(21);
+    return -1;
+  }
+  ulTotalSize = ihMain.ulFileSize;
+  if (!CopyApplications()) return -1;
+  ihMain.ulFileSize = ulTotalSize;
+  if (IniFileSetSize(hfOutput, &ihMain) != 0) {
+    TambrilAccessError(20);
+    return -1;
+  }
+  if (DosResetBuffer(hfOutput) != NO_ERROR) {
+    TambrilAccessError(20);
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
+// The copy goes into a new file beside the output, which takes the
+// output's place only once the whole input was read and written: a damaged
+// input, a full disk or a kill leaves the old output as it was.
 LONG TambrilFastCopy() {
   if (!AllocateBuffers()) return -1;
   APIRET rc = IniFileOpenInput(pchInFile, &hfInput, &fFileType);
@@ -124,25 +148,38 @@ LONG TambrilFastCopy() {
     fFastCopy = FALSE;
     return TambrilProfileCopy();
   }
-  if (IsLiveProfile(pchOutFile) || IniFileOpenOutput(pchOutFile, &hfOutput) != 0) {
+  // An existing output is held deny-write for the whole copy, as a plain
+  // writer of it would be: whoever holds it open keeps it.
+  HFILE held = 0;
+  ULONG action = 0;
+  rc = IsLiveProfile(pchOutFile) ? ERROR_ACCESS_DENIED
+                                 : DosOpen(pchOutFile, &held, &action, 0, FILE_NORMAL,
+                                           OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                                           OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYWRITE, nullptr);
+  if (rc == ERROR_OPEN_FAILED || rc == ERROR_FILE_NOT_FOUND) {
+    held = 0;
+    rc = NO_ERROR;
+  }
+  std::string fresh;
+  if (rc == NO_ERROR) rc = PlatOpenReplacement(pchOutFile, &hfOutput, fresh);
+  if (rc != NO_ERROR) {
+    if (held != 0) DosClose(held);
     hfOutput = 0;
     sExitCode = 25;
     TambrilPrint("emsg25 - Cannot Open Output INI file");
     return -1;
   }
-  if (IniFileInit(hfOutput, &ihMain) != 0) {
-    TambrilAccessError(21);
-    return -1;
-  }
-  ulTotalSize = ihMain.ulFileSize;
-  if (!CopyApplications()) return -1;
-  ihMain.ulFileSize = ulTotalSize;
-  if (IniFileSetSize(hfOutput, &ihMain) != 0) {
-    TambrilAccessError(20);
-    return -1;
-  }
-  DosClose(hfInput);
+  LONG result = FastCopyInto();
   DosClose(hfOutput);
-  hfInput = hfOutput = 0;
-  return 0;
+  hfOutput = 0;
+  if (result == 0 && PlatCommitReplacement(fresh.c_str(), pchOutFile) != NO_ERROR) {
+    TambrilAccessError(20);
+    result = -1;
+  } else if (result != 0) {
+    PlatDropReplacement(fresh.c_str());
+  }
+  if (held != 0) DosClose(held);
+  DosClose(hfInput);
+  hfInput = 0;
+  return result;
 }

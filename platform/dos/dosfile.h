@@ -118,3 +118,15 @@ std::FILE* PlatFopen(PCSZ pszPath, const char* mode);
 // remove() on an OS/2 path: 0, or -1 with errno (EACCES for a read-only
 // or held file, ENOENT when missing).
 int PlatRemove(PCSZ pszPath);
+
+// Replacing a file in one step, so that a writer that fails or is killed
+// half-way leaves the old file whole. PlatOpenReplacement creates an empty
+// file beside the target (a link target: beside the file it names) under a
+// name of its own, opened read-write deny-all, and gives its handle and
+// name. PlatCommitReplacement gives the closed new file the target's EAs,
+// attributes and permissions and renames it over the target; on a failure
+// the target stays as it was and the new file is removed.
+// PlatDropReplacement removes a new file that is not wanted.
+APIRET PlatOpenReplacement(PCSZ pszTarget, HFILE* phf, std::string& replacement);
+APIRET PlatCommitReplacement(PCSZ pszReplacement, PCSZ pszTarget);
+void PlatDropReplacement(PCSZ pszReplacement);

@@ -569,7 +569,12 @@ bool PlatPathsEqual(PCSZ pszA, PCSZ pszB) {
   else if (PlatFullName(pszA, a) != NO_ERROR) a = pszA;
   if (PlatResolve(pszB, rb) == NO_ERROR) b = rb.host;
   else if (PlatFullName(pszB, b) != NO_ERROR) b = pszB;
-  return PlatFoldName(a) == PlatFoldName(b);
+  if (PlatFoldName(a) == PlatFoldName(b)) return true;
+  // Two names of one file (a hard or a symbolic link) are the same file:
+  // what they resolve to decides, not how they are spelt.
+  struct stat sa {}, sb {};
+  return ra.exists && rb.exists && ::stat(ra.host.c_str(), &sa) == 0 && ::stat(rb.host.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void PlatSplitPath(const std::string& path, std::string& drive, std::string& dir, std::string& name,

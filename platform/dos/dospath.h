@@ -32,7 +32,8 @@ APIRET PlatResolvePath(PCSZ pszPath, std::string& hostPath);
 std::string PlatHostToDrivePath(const std::string& hostPath);
 
 // Whether two OS/2 paths name the same file: each is made a full drive
-// path and the two compare without regard to case.
+// path and the two compare without regard to case; names of one existing
+// file through a hard or symbolic link are the same file too.
 bool PlatPathsEqual(PCSZ pszA, PCSZ pszB);
 
 // Splits an OS/2 path into drive ("C:" or empty), directory (with its

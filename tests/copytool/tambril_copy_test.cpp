@@ -2,10 +2,14 @@
 // output back through the profile engine.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/dos/dosea.h"
+#include "platform/dos/dosfile.h"
 #include "tests/copytool/tambrilrun.h"
 #include "tests/support/profilebuilder.h"
 
@@ -398,6 +402,84 @@ TEST_F(TambrilCopy, FastCopyOfADamagedInputStops) {
   auto result = Run({"-T"});
   EXPECT_EQ(result.exitCode, 122);
   EXPECT_EQ(result.lines.at(0), "emsg100 - INI File Access Error = 22");
+}
+
+// The fast copy writes beside the output and replaces it only when the
+// copy is complete: a damaged input leaves the old output, its EAs and
+// attributes as they were, and no new file behind.
+TEST_F(TambrilCopy, FastCopyKeepsTheOldOutputUntilTheCopyIsComplete) {
+  tambriltest::Write(out, kInput);
+  FEA comment;
+  comment.szName = ".COMMENTS";
+  comment.value = {0xFD, 0xFF, 2, 0, 'h', 'i'};
+  ASSERT_EQ(DosSetPathEA(out.c_str(), comment, FALSE), NO_ERROR);
+  ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+  const Bytes before = fixture::ReadFileBytes(out);
+
+  fixture::Layout layout;
+  Bytes bytes = fixture::BuildProfile({{"A", {{"k", Text("v")}}}, {"B", {{"k", Text("v")}}}}, {}, &layout);
+  fixture::Put32(bytes, layout.apps[1].record, layout.apps[0].record);  // the chain loops
+  fixture::WriteFileBytes(in, bytes);
+  auto result = Run({"-T"});
+  EXPECT_EQ(result.exitCode, 122);
+  EXPECT_EQ(fixture::ReadFileBytes(out), before);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2u);
+
+  // A copy that succeeds replaces the bytes and keeps the rest.
+  std::filesystem::remove(in);
+  tambriltest::Write(in, {{"New", {{"k", Text("v")}}}});
+  result = Run({"-T"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(tambriltest::Read(out), (Profile{{"New", {{"k", Text("v")}}}}));
+  FEALIST eas;
+  ASSERT_EQ(DosQueryPathEAs(out.c_str(), {".COMMENTS"}, eas), NO_ERROR);
+  ASSERT_EQ(eas.size(), 1u);
+  EXPECT_EQ(eas[0].value, comment.value);
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2u);
+}
+
+// A fast copy onto a symbolic link replaces the file it names; the link stays.
+TEST_F(TambrilCopy, FastCopyThroughALinkedOutputReplacesTheFileItNames) {
+  tambriltest::Write(in, kInput);
+  std::string real = dir + "/real.ini";
+  tambriltest::Write(real, {{"Old", {{"k", Text("v")}}}});
+  std::filesystem::create_symlink(real, out);
+  auto result = Run({"-T"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(out));
+  EXPECT_EQ(tambriltest::Read(real), kInput);
+}
+
+// Input and output are one file whatever their names: a hard or a
+// symbolic link to the input is refused for a copy, a fast copy and a move,
+// and the input stays whole.
+TEST_F(TambrilCopy, OutputThatIsTheInputThroughALinkIsRefused) {
+  for (bool symbolic : {false, true}) {
+    SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+    std::filesystem::remove(out);
+    tambriltest::Write(in, kInput);
+    if (symbolic) {
+      std::filesystem::create_symlink(in, out);
+    } else {
+      std::filesystem::create_hard_link(in, out);
+    }
+    const Bytes before = fixture::ReadFileBytes(in);
+    for (const Args& args : {Args{"-T"}, Args{"-FM"}, Args{}}) {
+      SCOPED_TRACE(args.empty() ? "copy" : args[0]);
+      auto result = Run(args);
+      EXPECT_EQ(result.exitCode, 20);
+      ASSERT_FALSE(result.lines.empty());
+      EXPECT_EQ(result.lines.at(0), "emsg20 - invalid output filename = C:\\out.ini");
+      EXPECT_EQ(fixture::ReadFileBytes(in), before);
+    }
+  }
 }
 
 }  // namespace
