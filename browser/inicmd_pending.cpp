@@ -122,17 +122,6 @@ INI_PENDING ULONG IniDoEAFunc(ULONG ulFunction, ULONG ulScope) {
   return 0;
 }
 
-#define INI_PENDING_VOID(name) \
-  INI_PENDING void name() { IniPendingNote(#name); }
-INI_PENDING_VOID(IniRepResetHandles)
-INI_PENDING_VOID(IniRepResetObjects)
-INI_PENDING_VOID(IniRepResetWPS)
-INI_PENDING_VOID(IniRepResetNames)
-INI_PENDING_VOID(IniRepResetZeroLen)
-INI_PENDING_VOID(IniRepResetPMProg)
-INI_PENDING_VOID(IniRepResetPrinter)
-#undef INI_PENDING_VOID
-
 #define INI_PENDING_ACTION(type, name) \
   INI_PENDING type name() {            \
     IniPendingNote(#name);             \

@@ -12,6 +12,7 @@
 #include "browser/inimove.h"  // IniDoMoveCopy, IniDoBackup
 #include "platform/os2def.h"
 #include "platform/pm/pmdef.h"
+#include "repair/inirep.h"  // the repair dialogs and tables
 
 // ---- Dialog procedures --------------------------------------------------------
 MRESULT IniAbtDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);        // 13
@@ -20,8 +21,6 @@ MRESULT IniGroupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // 5
 MRESULT IniFixKeyDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);     // 801, a KEYREQUEST
 MRESULT IniFindDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);       // 1401, the find kind
 MRESULT IniCompDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);       // 1501, a CompareRequest
-MRESULT IniRepDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);        // 1701
-MRESULT IniRepOptionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // 2001
 MRESULT IniEADefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // 3000
 MRESULT IniDeskDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 3500
 MRESULT IniExplainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 3901, the command
@@ -85,15 +84,6 @@ extern HWND hwndToolbar;
 // ---- EA functions -----------------------------------------------------------------
 // Prepares and starts one EA function (1-11) over a scope (1-11).
 ULONG IniDoEAFunc(ULONG ulFunction, ULONG ulScope);
-
-// ---- Repair tables ----------------------------------------------------------------
-void IniRepResetHandles();
-void IniRepResetObjects();
-void IniRepResetWPS();
-void IniRepResetNames();
-void IniRepResetZeroLen();
-void IniRepResetPMProg();
-void IniRepResetPrinter();
 
 // ---- Desktop backup and restore -----------------------------------------------------
 ULONG IniDeskDoBackup();

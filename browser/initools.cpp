@@ -8,6 +8,7 @@
 #include <string>
 
 #include "browser/initools_pending.h"
+#include "repair/inirep.h"  // pchRepLog
 #include "core/iniglob.h"
 #include "core/iniprf.h"
 #include "core/iniutil.h"

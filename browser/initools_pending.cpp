@@ -10,7 +10,6 @@
 // Weak, so that a landing module's own definition is the one linked.
 #define INI_STAND_IN __attribute__((weak))
 
-INI_STAND_IN PSZ pchRepLog = nullptr;
 INI_STAND_IN PSZ pchWPSLog = nullptr;
 INI_STAND_IN PSZ pchEALog = nullptr;
 INI_STAND_IN PSZ pchPortDefDirectory = nullptr;

@@ -9,7 +9,6 @@
 #include "platform/pm/pmdef.h"
 
 // Settings that the SET switches store.
-extern PSZ pchRepLog;            // "Repair Logging"
 extern PSZ pchWPSLog;            // "WPS Logging"
 extern PSZ pchEALog;             // "EA Logging"
 extern PSZ pchPortDefDirectory;  // "Port Backup Default Directory"

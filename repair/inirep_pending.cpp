@@ -1,0 +1,77 @@
+// Stand-ins for the repair kinds still to come: each kind's table is
+// empty, and its pass shows one line saying that the kind is not
+// available, so that every repair type runs from end to end. A kind's own
+// module gives the strong definitions, and its stand-ins leave this file.
+#include <string>
+
+#include "repair/inirep.h"
+
+#define INI_PENDING __attribute__((weak))
+
+namespace {
+
+// The line stands detached from any entry, so no pass, selection or
+// cascade acts on it.
+ULONG IniRepNotAvailable(REPREQUEST* pRequest, ULONG kind, PCSZ pszWhat) {
+  if (!pRequest->LoadNeeded) return 0;
+  std::string text = std::string(pszWhat) + " - not available";
+  return IniRepInsertRecord(text.c_str(), nullptr, kind, 0) != nullptr ? 0 : 1;
+}
+
+}  // namespace
+
+INI_PENDING ULONG IniRepFillHandles(ULONG, ULONG* pulWanted) {
+  if (pulWanted != nullptr) *pulWanted = 0x100000;
+  return 0;
+}
+INI_PENDING ULONG IniRepFillNames() { return 0; }
+INI_PENDING ULONG IniRepFillObjects() { return 0; }
+INI_PENDING ULONG IniRepFillWPS() { return 0; }
+INI_PENDING ULONG IniRepFillZeroLen() { return 0; }
+INI_PENDING ULONG IniRepFillPMProg() { return 0; }
+INI_PENDING ULONG IniRepFillPrinter() { return 0; }
+
+// The passes run, so that each shows its notice.
+INI_PENDING BOOL IniRepHaveHandles() { return TRUE; }
+INI_PENDING BOOL IniRepHaveNames() { return TRUE; }
+INI_PENDING BOOL IniRepHaveObjects() { return TRUE; }
+INI_PENDING BOOL IniRepHaveWPS() { return TRUE; }
+INI_PENDING BOOL IniRepHaveZeroLen() { return TRUE; }
+INI_PENDING BOOL IniRepHavePMProg() { return TRUE; }
+INI_PENDING BOOL IniRepHavePrinter() { return TRUE; }
+INI_PENDING BOOL IniRepHandlesJudged() { return TRUE; }
+
+INI_PENDING ULONG IniRepHandles(REPREQUEST* r) { return IniRepNotAvailable(r, INI_REP_HANDLES, "Dir/File Handle Repair"); }
+INI_PENDING ULONG IniRepNames(REPREQUEST* r) { return IniRepNotAvailable(r, INI_REP_NAMES, "Path and File Name Check"); }
+INI_PENDING ULONG IniRepObjects(REPREQUEST* r) { return IniRepNotAvailable(r, INI_REP_OBJECTS, "Object Repair"); }
+INI_PENDING ULONG IniRepLocation(REPREQUEST* r) {
+  return IniRepNotAvailable(r, INI_REP_OBJECTS, "Location Entry Repair");
+}
+INI_PENDING ULONG IniRepWPS(REPREQUEST* r) { return IniRepNotAvailable(r, INI_REP_WPS, "WPS Entry Repair"); }
+INI_PENDING ULONG IniRepZeroLen(REPREQUEST* r) {
+  return IniRepNotAvailable(r, INI_REP_ZEROLEN, "Zero Length Key Value Check");
+}
+INI_PENDING ULONG IniRepPMProg(REPREQUEST* r) {
+  return IniRepNotAvailable(r, INI_REP_PMPROG, "Old PM_ProgramList Entry Repair");
+}
+INI_PENDING ULONG IniRepPrinter(REPREQUEST* r) { return IniRepNotAvailable(r, INI_REP_PRINTER, "Printer Entry Repair"); }
+
+INI_PENDING void IniRepClearHandles() {}
+INI_PENDING void IniRepClearNames() {}
+INI_PENDING void IniRepClearObjects() {}
+INI_PENDING void IniRepClearWPS() {}
+INI_PENDING void IniRepClearZeroLen() {}
+INI_PENDING void IniRepClearPMProg() {}
+INI_PENDING void IniRepClearPrinter() {}
+INI_PENDING void IniRepResetHandles() {}
+INI_PENDING void IniRepResetNames() {}
+INI_PENDING void IniRepResetObjects() {}
+INI_PENDING void IniRepResetWPS() {}
+INI_PENDING void IniRepResetZeroLen() {}
+INI_PENDING void IniRepResetPMProg() {}
+INI_PENDING void IniRepResetPrinter() {}
+
+INI_PENDING ULONG IniRepSelectHandles(PREPRECORD) { return 0; }
+INI_PENDING ULONG IniRepDeselectHandle(PREPRECORD) { return 0; }
+INI_PENDING ULONG IniRepSelectWPSs(PREPRECORD) { return 0; }
+INI_PENDING ULONG IniRepDeselectWPS(PREPRECORD) { return 0; }
