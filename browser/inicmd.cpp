@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "browser/inicmd_pending.h"
+#include "browser/inidlg.h"
 #include "browser/inidisp.h"
 #include "browser/inimenu.h"
 #include "core/inicommn.h"
@@ -124,6 +125,9 @@ void IniCmdToolFirstDialog() {
 // ---- Add Application, Add Key and Value, Replace Key Value ---------------------
 
 ULONG IniCmdKeyDialog(IniCmdContext& ctx, ULONG ulCommand, PCSZ pszApp, PCSZ pszKey) {
+  // A pending edit of the value pane is settled first: the refill after
+  // the dialog would otherwise write it over the dialog's value.
+  if (IniUpdatePrf(1) != 0) return INI_REPORTED;
   ctx.pKey = static_cast<KEYREQUEST*>(IniCalloc(1, sizeof(KEYREQUEST), INI_CODE_ALLOC));
   if (ctx.pKey == nullptr) return INI_REPORTED;
   ctx.pKey->Command = ulCommand;

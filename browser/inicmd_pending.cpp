@@ -53,7 +53,6 @@ void IniPendingClear() {
   }
 INI_PENDING_DLGPROC(IniOptionDlgProc)
 INI_PENDING_DLGPROC(IniGroupDlgProc)
-INI_PENDING_DLGPROC(IniFixKeyDlgProc)
 INI_PENDING_DLGPROC(IniFindDlgProc)
 INI_PENDING_DLGPROC(IniCompDlgProc)
 INI_PENDING_DLGPROC(IniRepDlgProc)
@@ -73,14 +72,6 @@ INI_PENDING USHORT IniSendHelpMsg(ULONG msg) {
 }
 INI_PENDING MRESULT IniHelpError(ULONG, MPARAM, MPARAM) { return MRFROMLONG(TRUE); }
 
-INI_PENDING ULONG IniDoDelete(ULONG ulType, ULONG ulConfirm) {
-  IniPendingNote("IniDoDelete", static_cast<long>(ulType), static_cast<long>(ulConfirm));
-  return 0;
-}
-INI_PENDING ULONG IniRename(ULONG ulCommand) {
-  IniPendingNote("IniRename", static_cast<long>(ulCommand));
-  return 0;
-}
 INI_PENDING ULONG IniDoFind(LONG sKind) {
   IniPendingNote("IniDoFind", sKind);
   return 0;

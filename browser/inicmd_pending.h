@@ -18,7 +18,6 @@
 MRESULT IniAbtDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);        // 13
 MRESULT IniOptionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);     // 401
 MRESULT IniGroupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // 501
-MRESULT IniFixKeyDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);     // 801, a KEYREQUEST
 MRESULT IniFindDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);       // 1401, the find kind
 MRESULT IniCompDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);       // 1501, a CompareRequest
 MRESULT IniEADefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // 3000
@@ -36,10 +35,6 @@ USHORT IniSendHelpMsg(ULONG msg);
 MRESULT IniHelpError(ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // ---- Browser operations ---------------------------------------------------------
-// Deletes the selected application (4) or key (5); confirm 1 asks first.
-ULONG IniDoDelete(ULONG ulType, ULONG ulConfirm);
-// Renames or duplicates the selected key or application (50-53).
-ULONG IniRename(ULONG ulCommand);
 // Starts the find thread for a kind: 0, 801 or 802.
 ULONG IniDoFind(LONG sKind);
 // Compare source or target: 0 chosen (full name in the buffer), 1
