@@ -576,7 +576,10 @@ void GuiMain(int argc, char** argv, std::promise<int>* ready) {
     // A backend put in place before (the recording printer of a test) stays.
     std::shared_ptr<PlatPrintBackend> printing;
     if (!PlatSplQueryBackend()) {
-      printing = PlatQtPrintBackend();
+      // VELTRANE_PRINT_PDF names a file that takes every job in place of a
+      // printer, to see a print on a machine without one.
+      const char* pdf = std::getenv("VELTRANE_PRINT_PDF");
+      printing = pdf != nullptr && *pdf != '\0' ? PlatQtPdfPrintBackend(pdf) : PlatQtPrintBackend();
       PlatSplSetBackend(printing);
     }
     ready->set_value(0);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pm/pmres.h"
+#include "platform/pm/pmwin.h"
 #include "platform/pm/winerror.h"
 #include "platform/spl/splbackend.h"
 
@@ -57,6 +59,16 @@ BOOL Fail(ULONG code) {
 }
 
 std::string FieldText(PCSZ psz) { return psz ? std::string(psz) : std::string(); }
+
+// A document the program starts without a name is queued under the
+// program's title (string 1 of its resources), so that the user can tell
+// its jobs apart in the host's queue; without that string it stays unnamed.
+std::string JobName(std::string name) {
+  if (!name.empty()) return name;
+  CHAR title[256] = {};
+  LONG length = WinLoadString(0, RES_PROGRAM, 1, sizeof title, title);
+  return length > 0 ? std::string(title, static_cast<size_t>(length)) : std::string();
+}
 
 // The device context a presentation space draws on, or null (error set).
 std::shared_ptr<DcState> DcOfPs(const std::shared_ptr<PsState>& ps) {
@@ -157,7 +169,7 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, const BYTE* pbInData, LONG* p
         const char* text = reinterpret_cast<const char*>(pbInData);
         name.assign(text, strnlen(text, static_cast<size_t>(lInCount)));
       }
-      ok = dc->device->StartDoc(name);
+      ok = dc->device->StartDoc(JobName(name));
       dc->inDoc = ok;
       break;
     }

@@ -83,6 +83,7 @@ struct PlatRecorderOptions {
   bool noPrinter = false;     // every open fails
   bool failMetrics = false;   // the page size cannot be taken
   bool failCharBox = false;   // the character box cannot be taken
+  ULONG failStartDocAt = 0;   // the n-th StartDoc fails
   ULONG failPositionsAt = 0;  // the n-th CharPositions fails
   ULONG failDrawAt = 0;       // the n-th DrawText fails
 };

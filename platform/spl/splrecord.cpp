@@ -50,6 +50,7 @@ class Recorder : public PlatPrintBackend, public std::enable_shared_from_this<Re
   std::mutex lock_;
   PlatRecorderOptions options_;
   std::vector<PlatRecordedJob> jobs_;
+  ULONG startDocCalls_ = 0;
   ULONG positionCalls_ = 0;
   ULONG drawCalls_ = 0;
 };
@@ -85,6 +86,7 @@ bool RecorderDevice::CharPositions(const std::string& text, LONG x, std::vector<
 
 bool RecorderDevice::StartDoc(const std::string& name) {
   std::lock_guard<std::mutex> guard(recorder_->lock_);
+  if (++recorder_->startDocCalls_ == recorder_->options_.failStartDocAt) return false;
   PlatRecordedJob& job = recorder_->jobs_[job_];
   job.docName = name;
   job.started = true;

@@ -144,6 +144,8 @@ bool BuildSampleDesktop(const std::string& cRoot, std::string* error, int logoMs
       {"PM_SystemFonts", "IconText", "8.Helv"},
       {"PM_SystemFonts", "WindowText", "8.Helv"},
       {"PM_Workplace:Restart", "Restart", "1"},
+      // The default printer, looked up in the user profile.
+      {"PM_SPOOLER", "PRINTER", "PRINTER1;"},
       {"PM_InstallObject", "OS/2 Command Prompts;WPFolder;<WP_OS2SYS>", ""},
       {"PM_Workplace:Startup", "<WP_DESKTOP>", "C:\\DESKTOP"},
       {"FolderWorkareaRunningObjects", "C:\\DESKTOP", ""},
