@@ -413,6 +413,11 @@ ULONG IniDispNewFile(HWND hwnd) {
       case ERROR_FILE_NOT_FOUND:
       case ERROR_PATH_NOT_FOUND:
       case ERROR_OPEN_FAILED: {
+        // Safe Mode creates no file, so it offers none.
+        if (fSafe) {
+          usable = FALSE;
+          break;
+        }
         std::string text = chosen + " - Does Not Exist, do you want a new INI file created";
         ULONG answer = IniDispMessage(hwnd, text.c_str(), MB_YESNOCANCEL | MB_QUERY);
         if (answer == MBID_NO) {

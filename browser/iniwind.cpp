@@ -411,6 +411,9 @@ static void IniEndWorkers() {
 
 int IniMain(int argc, char** argv, int fSafeBuild) {
   fSafe = fSafeBuild ? TRUE : FALSE;
+  // Safe Mode changes no file: profiles are read as they stand and nothing
+  // is created, whatever command or start-up step would write.
+  PlatPrfSetReadOnly(fSafe);
   VeltrObj();
   hiniVeltrane = HINI_USERPROFILE;
 

@@ -266,6 +266,10 @@ APIRET IniFileOpenInput(PCSZ pszFileName, HFILE* phf, ULONG* pulType) {
   if (rc != NO_ERROR) return rc;
   *phf = hf;
   readState.hf = -1;  // a reused handle number must not find an old walk
+  // A pipe or device is no profile, whatever it would give when read.
+  ULONG type = 0;
+  ULONG attr = 0;
+  if (DosQueryHType(hf, &type, &attr) != NO_ERROR || type != HANDTYPE_FILE) return INI_FILE_NOT_PROFILE;
   BYTE sig[4] = {0, 0, 0, 0};
   ULONG got = 0;
   rc = DosRead(hf, sig, sizeof sig, &got);

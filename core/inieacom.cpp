@@ -55,14 +55,24 @@ bool IniEAPlainSignature(const BYTE* sig) {
 LONG IniEAFixFile(ULONG action, PCSZ pszFileName) {
   if (action == EA_FIX_MARK && !fEANewFile) return 0;
 
+  // The file is looked at first and written only when its mark must change:
+  // a file that already says what it is stays untouched, and one that is
+  // held by another process or read-only is left as it is.
+  BYTE sig[4] = {0, 0, 0, 0};
+  ULONG got = 0;
   HFILE hf = 0;
   ULONG openAction = 0;
   aprDosErr = DosOpen(pszFileName, &hf, &openAction, 0, FILE_NORMAL,
                       OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
-                      OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_FAIL_ON_ERROR, nullptr);
+                      OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_FAIL_ON_ERROR, nullptr);
+  if (aprDosErr == NO_ERROR) {
+    ULONG type = 0;
+    ULONG attr = 0;
+    bool file = DosQueryHType(hf, &type, &attr) == NO_ERROR && type == HANDTYPE_FILE;
+    aprDosErr = file ? DosRead(hf, sig, sizeof sig, &got) : ERROR_ACCESS_DENIED;
+    DosClose(hf);
+  }
   if (aprDosErr != NO_ERROR) {
-    // A file that another process holds, or that is read-only, is left as
-    // it is: neither restored nor marked.
     if (aprDosErr == ERROR_ACCESS_DENIED || aprDosErr == ERROR_SHARING_VIOLATION ||
         aprDosErr == ERROR_OPEN_FAILED) {
       aprDosErr = NO_ERROR;
@@ -72,80 +82,90 @@ LONG IniEAFixFile(ULONG action, PCSZ pszFileName) {
     IniErrorExit(1305, kRoutineFix);
     return -1;
   }
-
-  BYTE sig[4] = {0, 0, 0, 0};
-  ULONG got = 0;
-  LONG result = 0;
-  ULONG code = 0;
-  aprDosErr = DosRead(hf, sig, sizeof sig, &got);
-  if (aprDosErr != NO_ERROR) {
-    code = static_cast<ULONG>(-1);
-  } else if (got == 0) {
-    result = 2;
-  } else if (got < sizeof sig) {
-    code = 1306;
-  } else if (action == EA_FIX_RESTORE) {
+  if (got == 0) return 2;
+  if (got < sizeof sig) {
+    IniErrorExit(1306, kRoutineFix);
+    return -1;
+  }
+  if (action == EA_FIX_RESTORE) {
     // Only the two marked forms are undone: any other file that merely
     // begins with two zeros is not ours to rewrite.
-    if (IniEAPlainSignature(sig) || sig[0] != 0 || sig[1] != 0) {
-      result = 1;
-    } else if (sig[2] == 0xFF && sig[3] == 0xFF) {
+    if (IniEAPlainSignature(sig) || sig[0] != 0 || sig[1] != 0) return 1;
+    if (sig[2] == 0xFF && sig[3] == 0xFF) {
       sig[0] = sig[1] = 0xFF;
     } else if (sig[2] == 0xBB && sig[3] == 0xAA) {
       sig[0] = 0xDD;
       sig[1] = 0xCC;
     } else {
-      result = 1;
+      return 1;
     }
   } else {
+    if (sig[0] == 0 && sig[1] == 0) return 0;  // marked already
     sig[0] = sig[1] = 0;
   }
+  // A program that must change nothing leaves every mark as it is.
+  if (PlatPrfReadOnly()) return 1;
 
-  if (code == 0 && result == 0) {
-    ULONG position = 0;
-    aprDosErr = DosSetFilePtr(hf, 0, FILE_BEGIN, &position);
-    if (aprDosErr != NO_ERROR) {
-      code = 1308;
-    } else {
-      ULONG wrote = 0;
-      aprDosErr = DosWrite(hf, sig, sizeof sig, &wrote);
-      if (aprDosErr != NO_ERROR || wrote != sizeof sig) code = 1307;
+  aprDosErr = DosOpen(pszFileName, &hf, &openAction, 0, FILE_NORMAL,
+                      OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
+                      OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_FAIL_ON_ERROR, nullptr);
+  if (aprDosErr != NO_ERROR) {
+    if (aprDosErr == ERROR_ACCESS_DENIED || aprDosErr == ERROR_SHARING_VIOLATION ||
+        aprDosErr == ERROR_OPEN_FAILED) {
+      aprDosErr = NO_ERROR;
+      return 1;
     }
+    IniEAKeepErrorName(pszFileName);
+    IniErrorExit(1305, kRoutineFix);
+    return -1;
+  }
+  ULONG code = 0;
+  ULONG position = 0;
+  aprDosErr = DosSetFilePtr(hf, 0, FILE_BEGIN, &position);
+  if (aprDosErr != NO_ERROR) {
+    code = 1308;
+  } else {
+    ULONG wrote = 0;
+    aprDosErr = DosWrite(hf, sig, 2, &wrote);
+    if (aprDosErr != NO_ERROR || wrote != 2) code = 1307;
   }
   DosClose(hf);
   if (code != 0) {
     IniErrorExit(code, kRoutineFix);
     return -1;
   }
-  return result;
+  return 0;
 }
 
 HINI IniEAOpenPrf(PCSZ pszFileName, BOOL wantEA) {
   if (pszFileName == nullptr) return 0;
 
-  // Is the file there, and is it a marked EA file?
+  // Is the file there, and is it a marked EA file? The engine reads a
+  // marked file as it stands (00 00 FF FF is the layout with the EA
+  // flag), so the mark stays on while the file is open: a copy killed
+  // half-way leaves its input exactly as it was.
   bool isNew = false;
-  bool restored = false;
   HFILE hf = 0;
   ULONG openAction = 0;
   aprDosErr = DosOpen(pszFileName, &hf, &openAction, 0, FILE_NORMAL,
                       OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
                       OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_FAIL_ON_ERROR, nullptr);
   if (aprDosErr == NO_ERROR) {
+    BYTE sig[4] = {0, 0, 0, 0};
+    ULONG got = 0;
+    ULONG type = 0;
+    ULONG attr = 0;
+    // A pipe or device is not read here; the profile open refuses it.
+    if (DosQueryHType(hf, &type, &attr) == NO_ERROR && type == HANDTYPE_FILE) DosRead(hf, sig, sizeof sig, &got);
     DosClose(hf);
-    switch (IniEAFixFile(EA_FIX_RESTORE, pszFileName)) {
-      case -1:
-        return 0;
-      case 0:
-        fEANewFile = 1;
-        restored = true;
-        break;
-      case 2:
-        fEANewFile = wantEA ? 1 : 0;
-        break;
-      default:
-        fEANewFile = 0;
-        break;
+    aprDosErr = NO_ERROR;
+    if (got == 0 && type == HANDTYPE_FILE) {
+      fEANewFile = wantEA ? 1 : 0;
+    } else {
+      fEANewFile = got == sizeof sig && sig[0] == 0 && sig[1] == 0 && !IniEAPlainSignature(sig) &&
+                           ((sig[2] == 0xFF && sig[3] == 0xFF) || (sig[2] == 0xBB && sig[3] == 0xAA))
+                       ? 1
+                       : 0;
     }
   } else if (aprDosErr == ERROR_FILE_NOT_FOUND || aprDosErr == ERROR_PATH_NOT_FOUND ||
              aprDosErr == ERROR_OPEN_FAILED) {
@@ -162,12 +182,7 @@ HINI IniEAOpenPrf(PCSZ pszFileName, BOOL wantEA) {
   }
 
   HINI hini = IniOpenPrf(pszFileName);
-  if (hini == 0) {
-    // The mark comes back on a file that did not open as a profile, so a
-    // failed open leaves the file exactly as it was found.
-    if (restored) IniEAFixFile(EA_FIX_MARK, pszFileName);
-    return 0;
-  }
+  if (hini == 0) return 0;
 
   if (!fEANewFile && !isNew) {
     // An unmarked file that holds the control application is an EA file too.
@@ -186,7 +201,10 @@ ULONG IniEAClosePrf(HINI hini, PCSZ pszFileName) {
   ULONG result = 0;
   if (IniClosePrf(hini) != 0) {
     result = 1;
-  } else if (pszFileName != nullptr && IniEAFixFile(EA_FIX_MARK, pszFileName) == -1) {
+  } else if (pszFileName != nullptr &&
+             IniEAFixFile(fEANewFile ? EA_FIX_MARK : EA_FIX_RESTORE, pszFileName) == -1) {
+    // The file says after its close what it is: marked when it is, or has
+    // become, an EA file, unmarked when it has stopped being one.
     result = 1;
   }
   return IniErrorExit(result, kRoutineClose);

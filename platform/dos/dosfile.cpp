@@ -228,6 +228,9 @@ APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULO
   if (fsOpenMode & OPEN_FLAGS_WRITE_THROUGH) flags |= O_DSYNC;
   if (exists) {
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    // A pipe or device is opened without waiting for its other end: an
+    // open never hangs, and reading it gives what is there.
+    if (!S_ISREG(st.st_mode)) flags |= O_NONBLOCK;
     if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS) return ERROR_OPEN_FAILED;
     if (ifExists == OPEN_ACTION_REPLACE_IF_EXISTS) {
       if (!wantWrite) return ERROR_ACCESS_DENIED;
@@ -443,6 +446,16 @@ APIRET DosQueryFileInfo(HFILE hf, FILESTATUS3* pfs) {
   if (HandleOf(hf, info)) attr = PlatReadAttributes(info.host);
   *pfs = FILESTATUS3();
   FillStatus(info.host, st, attr, pfs);
+  return NO_ERROR;
+}
+
+APIRET DosQueryHType(HFILE hFile, ULONG* pType, ULONG* pAttr) {
+  if (pType == nullptr || pAttr == nullptr) return ERROR_INVALID_PARAMETER;
+  struct stat st {};
+  if (::fstat(static_cast<int>(hFile), &st) != 0) return ERROR_INVALID_HANDLE;
+  *pAttr = 0;
+  *pType = S_ISREG(st.st_mode) ? HANDTYPE_FILE : S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? HANDTYPE_PIPE
+                                                                                               : HANDTYPE_DEVICE;
   return NO_ERROR;
 }
 

@@ -85,6 +85,12 @@ APIRET DosQueryPathInfo(PCSZ pszPath, FILESTATUS3* pfs);
 // flOptions DSPI_WRTTHRU writes through.
 APIRET DosSetPathInfo(PCSZ pszPath, const FILESTATUS3* pfs, ULONG flOptions);
 APIRET DosQueryFileInfo(HFILE hf, FILESTATUS3* pfs);
+// What a handle addresses: a file, a character device or a pipe (a FIFO
+// or socket of the host). The attribute word is 0.
+constexpr ULONG HANDTYPE_FILE = 0;
+constexpr ULONG HANDTYPE_DEVICE = 1;
+constexpr ULONG HANDTYPE_PIPE = 2;
+APIRET DosQueryHType(HFILE hFile, ULONG* pType, ULONG* pAttr);
 
 // The full drive-form name of a path (made absolute against the current
 // directory, "." and ".." folded, never above the drive's root); the

@@ -57,6 +57,15 @@ struct ExitGuard {
   }
 } gExitGuard;
 
+// Read-only mode: nothing is created or written, a missing live profile
+// reads as empty.
+std::atomic<bool> gReadOnly{false};
+
+prf::OpenMode ModeFor(bool live) {
+  if (!gReadOnly.load()) return prf::OpenMode::Write;
+  return live ? prf::OpenMode::ReadOnlyMissingEmpty : prf::OpenMode::ReadOnly;
+}
+
 std::atomic<ULONG> gFailWrites{0};
 std::atomic<ULONG> gFailError{PMERR_INI_WRITE_FAILED};
 std::atomic<ULONG> gDesktopResets{0};
@@ -99,11 +108,13 @@ void EnsurePairNames() {
     std::string host;
     if (value == nullptr || *value == '\0' || !ResolveHost(value, host)) {
       std::string dir = DataDirectory();
-      std::error_code ec;
-      std::filesystem::create_directories(dir, ec);
       host = dir + "/" + defaults[i];
-      int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-      if (fd >= 0) ::close(fd);
+      if (!gReadOnly.load()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0) ::close(fd);
+      }
     }
     gPair[i].host = host;
     gPair[i].file.reset();
@@ -112,7 +123,7 @@ void EnsurePairNames() {
 }
 
 // Opens a file or joins this process's state of it.
-ULONG Acquire(const std::string& host, FilePtr& out) {
+ULONG Acquire(const std::string& host, FilePtr& out, bool live = false) {
   struct stat st {};
   if (::stat(host.c_str(), &st) == 0) {
     auto it = gFiles.find({st.st_dev, st.st_ino});
@@ -126,11 +137,11 @@ ULONG Acquire(const std::string& host, FilePtr& out) {
     }
   }
   std::unique_ptr<ProfileFile> opened;
-  ULONG rc = prf::IniFileOpen(host, opened);
+  ULONG rc = prf::IniFileOpen(host, opened, ModeFor(live));
   if (rc != NO_ERROR) return rc;
   FilePtr file(opened.release());
   file->refs = 1;
-  gFiles[{file->dev, file->ino}] = file;
+  if (file->fd >= 0) gFiles[{file->dev, file->ino}] = file;
   out = file;
   return NO_ERROR;
 }
@@ -161,7 +172,7 @@ FilePtr LookupInTable(HINI hini, ULONG& rc, uint64_t& epoch) {
     EnsurePairNames();
     PairSlot& slot = gPair[hini == HINI_USERPROFILE ? 0 : 1];
     if (!slot.file) {
-      ULONG openRc = Acquire(slot.host, slot.file);
+      ULONG openRc = Acquire(slot.host, slot.file, true);
       if (openRc != NO_ERROR) {
         rc = PMERR_INI_OPEN_FAILED;
         return nullptr;
@@ -520,6 +531,16 @@ BOOL PlatPrfQueryFileSize(HINI hini, ULONG* pulSize) {
   *pulSize = static_cast<ULONG>(file->image.size());
   return TRUE;
 }
+
+void PlatPrfSetReadOnly(BOOL fReadOnly) {
+  std::lock_guard<std::mutex> guard(gTableMutex);
+  if (gReadOnly.exchange(fReadOnly != FALSE) == (fReadOnly != FALSE)) return;
+  // The pair is opened again in the new mode on its next use.
+  TableChanged();
+  for (PairSlot& slot : gPair) Release(slot.file);
+}
+
+BOOL PlatPrfReadOnly() { return gReadOnly.load() ? TRUE : FALSE; }
 
 void PrfTestFailWrites(ULONG count, ULONG pmError) {
   gFailError.store(pmError);

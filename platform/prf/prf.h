@@ -50,3 +50,11 @@ BOOL PrfReset(HAB hab, const PRFPROFILE* pPrfProfile);
 // Size in bytes of the whole profile file as stored; fails (0x1301 or the
 // handle error) when the handle does not address a readable profile.
 BOOL PlatPrfQueryFileSize(HINI hini, ULONG* pulSize);
+
+// Read-only mode, for a program that must change nothing: from now on
+// profiles are opened for reading only and no file is created; a missing
+// live profile reads as empty, a file that ends in an unfinished pack is
+// read through it as it stands, and every write fails with 0x1303. Off
+// by default.
+void PlatPrfSetReadOnly(BOOL fReadOnly);
+BOOL PlatPrfReadOnly();

@@ -469,16 +469,31 @@ uint64_t IniFileWaste(const ProfileFile& file) {
 
 void IniFileDetachAtExit(ProfileFile& file) { DetachCounter(file); }
 
-ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out) {
+ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out, OpenMode mode) {
   auto file = std::make_unique<ProfileFile>();
   file->hostPath = hostPath;
-  file->fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  file->writable = true;
-  if (file->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    file->fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO would block the open until someone writes it, a device would
+  // be read forever: only a regular file is looked at.
+  struct stat before {};
+  bool exists = ::stat(hostPath.c_str(), &before) == 0;
+  if (exists && !S_ISREG(before.st_mode)) return PMERR_INI_OPEN_FAILED;
+  if (!exists && mode == OpenMode::ReadOnlyMissingEmpty && errno == ENOENT) {
+    file->loaded = true;
+    out = std::move(file);
+    return NO_ERROR;
+  }
+  if (mode == OpenMode::Write) {
+    file->fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    file->writable = true;
+  }
+  if (mode != OpenMode::Write || (file->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))) {
+    file->fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     file->writable = false;
   }
   if (file->fd < 0) return PMERR_INI_OPEN_FAILED;
+  // The name may have been replaced by something else since it was looked at.
+  int flags = ::fcntl(file->fd, F_GETFL);
+  if (flags >= 0) ::fcntl(file->fd, F_SETFL, flags & ~O_NONBLOCK);
   struct stat st {};
   if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(file->fd);
@@ -511,6 +526,7 @@ ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out
 
 ULONG IniFileRefresh(ProfileFile& file) {
   if (file.closed) return PMERR_INVALID_INI_FILE_HANDLE;
+  if (file.fd < 0) return NO_ERROR;  // a missing file read as empty stays so
   if (!Changed(file)) return NO_ERROR;
   ULONG rc = NO_ERROR;
   {
@@ -586,7 +602,7 @@ void IniFileRelease(ProfileFile& file) {
   }
   file.closed = true;
   DetachCounter(file);
-  ::close(file.fd);
+  if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
   file.image.clear();
   file.index = Index{};

@@ -46,7 +46,7 @@ class FileLock {
 
 struct ProfileFile {
   FileLock mutex;  // serialises every call on this file within the process
-  int fd = -1;
+  int fd = -1;  // -1 for a missing file read as empty
   bool writable = false;
   bool closed = false;
   dev_t dev = 0;
@@ -73,9 +73,15 @@ struct ProfileFile {
 
 enum class WriteOp { Put, DeleteKey, DeleteApp };
 
-// Opens (creating a missing file) and reads a profile. Returns NO_ERROR or
-// the PM error for the caller; 0 bytes is an empty profile.
-ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out);
+// How a profile is opened: for writing, creating a missing file; or for
+// reading only, creating nothing, where a missing file either fails or,
+// for the live pair, reads as an empty profile that no handle can write.
+enum class OpenMode { Write, ReadOnly, ReadOnlyMissingEmpty };
+
+// Opens and reads a profile. Returns NO_ERROR or the PM error for the
+// caller; 0 bytes is an empty profile. Anything but a regular file (a
+// FIFO, a device, a directory) is refused before it is opened.
+ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out, OpenMode mode = OpenMode::Write);
 
 // Brings the copy up to date with the file when another process wrote.
 // Called with the file's mutex held. Returns NO_ERROR or a PM error.

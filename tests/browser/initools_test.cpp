@@ -93,6 +93,7 @@ class IniToolsTest : public ::testing::Test {
     hiniCurrent = 0;
     hiniVeltrane = HINI_USERPROFILE;
     fSafe = FALSE;
+    PlatPrfSetReadOnly(FALSE);
     for (FILE** record : {&pfMessageRecord, &pfDragRecord}) {
       if (*record != nullptr) std::fclose(*record);
       *record = nullptr;

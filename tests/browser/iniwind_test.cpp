@@ -29,6 +29,7 @@
 #include "platform/pm/pmwin.h"
 #include "platform/pm/windriver.h"
 #include "platform/prf/prf.h"
+#include "platform/prf/prfimage.h"
 #include "platform/prf/prftest.h"
 #include "tests/support/profilebuilder.h"
 
@@ -91,6 +92,7 @@ class IniStartTest : public ::testing::Test {
     fTempCurFile = FALSE;
     fIniUpdate = FALSE;
     fSafe = FALSE;
+    PlatPrfSetReadOnly(FALSE);
     fAlreadyDone = FALSE;
     for (PSZ* owned : {&pchStartFile, &pchCurrentWindow, &pchDeskDefDirectory, &pchDeskDefBack,
                        &pchDeskDefRestore, &pchDeskDefBackSup, &pchDeskDefRestoreSup}) {
@@ -356,6 +358,40 @@ TEST_F(IniStartTest, FailedStartUpBeepsAndEndsWithExitCodeOne) {
   ASSERT_FALSE(beeps.empty());
   EXPECT_EQ(beeps.back(), WA_ERROR);
   EXPECT_NE(fSysLogErr, 0u);
+}
+
+// Safe Mode reads every profile as it stands and creates nothing: a marked
+// EA file whose pack was cut short keeps its mark and its journal, a
+// missing system profile shows empty and stays missing, and a start file
+// that does not exist is not offered as a new file.
+TEST_F(IniStartTest, SafeModeChangesNoFile) {
+  fixture::Bytes old = fixture::BuildProfile({{"App", {{"Key", fixture::Text("value")}, {"Gone", fixture::Text("x")}}}},
+                                             {.gap = 40});
+  fixture::Bytes packed = fixture::BuildProfile({{"App", {{"Key", fixture::Text("value")}}}});
+  fixture::Bytes trailer = prf::IniJournalTrailer(packed, static_cast<uint32_t>(old.size()));
+  fixture::Bytes saved = old;
+  saved.insert(saved.end(), packed.begin(), packed.end());
+  saved.insert(saved.end(), trailer.begin(), trailer.end());
+  saved[0] = saved[1] = 0;  // the EA mark
+  fixture::WriteFileBytes(dir_ + "/SAVED.EA", saved);
+  setenv("SYSTEM_INI", "C:\\NEWSYS.INI", 1);
+  PrfTestForgetPair();
+  const fixture::Bytes user = fixture::ReadFileBytes(dir_ + "/OS2.INI");
+
+  EXPECT_EQ(Run({"C:\\SAVED.EA"}, [] { EXPECT_TRUE(PlatDriverWaitFor([] { return sThreadCount.load() == 0; }, 5000)); },
+                1),
+            0);
+  EXPECT_EQ(fixture::ReadFileBytes(dir_ + "/SAVED.EA"), saved);
+  EXPECT_EQ(fixture::ReadFileBytes(dir_ + "/OS2.INI"), user);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/NEWSYS.INI"));
+
+  ResetProgram();
+  PlatDriverExpectMessageBox("cannot be opened as an INI file", MBID_OK);
+  EXPECT_EQ(Run({"C:\\NEW.INI"}, nullptr, 1), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/NEW.INI"));
+  for (const auto& box : PlatDriverMessageBoxes()) EXPECT_EQ(box.text.find("Does Not Exist"), std::string::npos);
+  EXPECT_EQ(fixture::ReadFileBytes(dir_ + "/OS2.INI"), user);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/NEWSYS.INI"));
 }
 
 TEST_F(IniStartTest, SafeModeBuildWritesNoSetting) {

@@ -482,4 +482,17 @@ TEST_F(TambrilCopy, OutputThatIsTheInputThroughALinkIsRefused) {
   }
 }
 
+// A FIFO named as the input is no profile: both copies end at once with
+// the answer for a file that is not a profile, instead of waiting for a
+// writer of the FIFO.
+TEST_F(TambrilCopy, AFifoInputIsNoProfile) {
+  ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
+  auto result = Run({"-T"});
+  EXPECT_EQ(result.exitCode, 26);
+  EXPECT_EQ(result.lines.at(0), "emsg26 - Input file not a valid INI file");
+  result = Run({});
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 }  // namespace

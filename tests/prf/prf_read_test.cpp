@@ -1,6 +1,8 @@
 // What the reader accepts and what it refuses: signatures, the layouts
 // other writers leave (gaps, records out of order, the skip block), damaged
 // fields, and the journal an interrupted pack leaves at the end of a file.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -243,4 +245,68 @@ TEST_F(PrfTest, EqualNamesFromElsewhereComeToLightOneAfterTheOther) {
   ASSERT_EQ(apps.size(), 2u);
   EXPECT_EQ(apps[1].keys[0].value, Text("3"));
   EXPECT_EQ(apps[0].keys.size(), 20u);
+}
+
+namespace {
+
+// Read-only mode for one test: off again whatever the test does.
+struct ReadOnlyMode {
+  ReadOnlyMode() {
+    PlatPrfSetReadOnly(TRUE);
+    PrfTestForgetPair();
+  }
+  ~ReadOnlyMode() {
+    PlatPrfSetReadOnly(FALSE);
+    PrfTestForgetPair();
+  }
+};
+
+}  // namespace
+
+// A program that must change nothing reads every profile as it stands: a
+// missing live profile is empty and stays missing, a missing file is no
+// profile, an unfinished pack is read through its journal without being
+// finished, and a write fails without touching the file.
+TEST_F(PrfTest, ReadOnlyModeCreatesAndWritesNothing) {
+  Bytes old = BuildProfile({{"App", {{"Key", Text("old value")}, {"Gone", Text("x")}}}}, {.gap = 40});
+  Bytes packed = BuildProfile({{"App", {{"Key", Text("old value")}}}});
+  Bytes trailer = prf::IniJournalTrailer(packed, static_cast<uint32_t>(old.size()));
+  Bytes file = old;
+  std::copy(packed.begin(), packed.begin() + 10, file.begin());
+  file.insert(file.end(), packed.begin(), packed.end());
+  file.insert(file.end(), trailer.begin(), trailer.end());
+  fixture::WriteFileBytes(Path("journal.ini"), file);
+
+  ReadOnlyMode readOnly;
+  ULONG size = 1;
+  EXPECT_TRUE(PrfQueryProfileSize(HINI_USERPROFILE, nullptr, nullptr, &size));
+  EXPECT_EQ(size, 1u);  // the empty application list: its closing zero
+  EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "App", "Key", "v"));
+  EXPECT_FALSE(std::filesystem::exists(userIni));
+  EXPECT_FALSE(std::filesystem::exists(systemIni));
+
+  EXPECT_EQ(Open(Path("missing.ini")), 0);
+  EXPECT_FALSE(std::filesystem::exists(Path("missing.ini")));
+
+  HINI h = Open(Path("journal.ini"));
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(Value(h, "App", "Key"), std::string("old value\0", 10));
+  EXPECT_EQ(Value(h, "App", "Gone"), "<missing>");
+  EXPECT_FALSE(PrfWriteProfileString(h, "App", "New", "v"));
+  EXPECT_EQ(LastError(), PMERR_INI_WRITE_FAILED);
+  Close(h);
+  EXPECT_EQ(fixture::ReadFileBytes(Path("journal.ini")), file);
+}
+
+// A FIFO, a device or a directory named as a profile is refused at once
+// (an open of a FIFO would wait for a writer for ever).
+TEST_F(PrfTest, ANonRegularFileIsNoProfile) {
+  ASSERT_EQ(::mkfifo(Path("fifo.ini").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("dir.ini"));
+  for (const std::string& name : {Path("fifo.ini"), Path("dir.ini"), std::string("/dev/null")}) {
+    SCOPED_TRACE(name);
+    WinGetLastError(0);
+    EXPECT_EQ(Open(name), 0);
+    EXPECT_EQ(LastError(), PMERR_INI_OPEN_FAILED);
+  }
 }

@@ -1,6 +1,7 @@
 // EA-aware profile open and close: the header mark on every signature,
 // new and empty files, files held by others, and related keys.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -59,16 +60,16 @@ TEST_F(EAOpen, HeaderMarkOnEverySignature) {
     Bytes start;
     bool control;
     bool opens;
-    Bytes whileOpen;  // the file's first bytes after the open
+    Bytes whileOpen;  // the file's first bytes while it is open: never rewritten
     BOOL ea;
     Bytes afterClose;
   };
   const Row rows[] = {
-      {"marked layout 1", {0x00, 0x00, 0xFF, 0xFF}, false, true, {0xFF, 0xFF, 0xFF, 0xFF}, 1, {0x00, 0x00, 0xFF, 0xFF}},
+      {"marked layout 1", {0x00, 0x00, 0xFF, 0xFF}, false, true, {0x00, 0x00, 0xFF, 0xFF}, 1, {0x00, 0x00, 0xFF, 0xFF}},
       {"plain profile", {0xFF, 0xFF, 0xFF, 0xFF}, false, true, {0xFF, 0xFF, 0xFF, 0xFF}, 0, {0xFF, 0xFF, 0xFF, 0xFF}},
       {"unmarked with EA Control", {0xFF, 0xFF, 0xFF, 0xFF}, true, true, {0xFF, 0xFF, 0xFF, 0xFF}, 1,
        {0x00, 0x00, 0xFF, 0xFF}},
-      {"marked layout 1 with EA Control", {0x00, 0x00, 0xFF, 0xFF}, true, true, {0xFF, 0xFF, 0xFF, 0xFF}, 1,
+      {"marked layout 1 with EA Control", {0x00, 0x00, 0xFF, 0xFF}, true, true, {0x00, 0x00, 0xFF, 0xFF}, 1,
        {0x00, 0x00, 0xFF, 0xFF}},
       // Not profiles the interface opens: the file is left as it was found.
       {"marked layout 2", {0x00, 0x00, 0xBB, 0xAA}, false, false, {0x00, 0x00, 0xBB, 0xAA}, 1, {}},
@@ -157,10 +158,47 @@ TEST_F(EAOpen, NewEAFileIsMarkedOnceWritten) {
   hini = IniEAOpenPrf(name.c_str(), 0);
   ASSERT_NE(hini, 0);
   EXPECT_EQ(fEANewFile, 1);
-  EXPECT_EQ(Head(name), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
-  // A close without a name marks nothing.
+  EXPECT_EQ(Head(name), (Bytes{0x00, 0x00, 0xFF, 0xFF}));
+  // A close without a name changes nothing.
   EXPECT_EQ(IniEAClosePrf(hini, nullptr), 0u);
+  EXPECT_EQ(Head(name), (Bytes{0x00, 0x00, 0xFF, 0xFF}));
+
+  // A file that stops being an EA file loses its mark at its close.
+  hini = IniEAOpenPrf(name.c_str(), 0);
+  ASSERT_NE(hini, 0);
+  fEANewFile = 0;
+  EXPECT_EQ(IniEAClosePrf(hini, name.c_str()), 0u);
   EXPECT_EQ(Head(name), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+// A marked file is read as it stands: neither its open nor its close
+// writes a byte of it while it stays an EA file, so a program killed
+// while it is open leaves it as it was; and a program that must change
+// nothing leaves even a file that would become an EA file unmarked.
+TEST_F(EAOpen, AMarkedFileIsNeverRewrittenWhileItStaysAnEAFile) {
+  const std::string path = WriteProfile("kept.ea", {0x00, 0x00, 0xFF, 0xFF}, true);
+  const Bytes before = fixture::ReadFileBytes(path);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const auto changed = st.st_mtim;
+  HINI hini = IniEAOpenPrf(path.c_str(), 0);
+  ASSERT_NE(hini, 0);
+  EXPECT_EQ(fEANewFile, 1);
+  EXPECT_EQ(fixture::ReadFileBytes(path), before);
+  EXPECT_EQ(IniEAClosePrf(hini, path.c_str()), 0u);
+  EXPECT_EQ(fixture::ReadFileBytes(path), before);
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, changed.tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, changed.tv_nsec);
+
+  const std::string plain = WriteProfile("plain.ea", {0xFF, 0xFF, 0xFF, 0xFF}, true);
+  PlatPrfSetReadOnly(TRUE);
+  hini = IniEAOpenPrf(plain.c_str(), 0);
+  ASSERT_NE(hini, 0);
+  EXPECT_EQ(fEANewFile, 1);  // it holds the control application
+  EXPECT_EQ(IniEAClosePrf(hini, plain.c_str()), 0u);
+  PlatPrfSetReadOnly(FALSE);
+  EXPECT_EQ(Head(plain), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST_F(EAOpen, FileHeldByAnotherOpenerIsLeftAlone) {
@@ -173,9 +211,9 @@ TEST_F(EAOpen, FileHeldByAnotherOpenerIsLeftAlone) {
   fEANewFile = 1;
   EXPECT_EQ(IniEAFixFile(EA_FIX_RESTORE, path.c_str()), 1);
   EXPECT_EQ(aprDosErr, 0u);
-  fEANewFile = 1;
-  HINI hini = IniEAOpenPrf(path.c_str(), 1);
-  EXPECT_EQ(fEANewFile, 0);
+  fEANewFile = 0;
+  HINI hini = IniEAOpenPrf(path.c_str(), 0);
+  EXPECT_EQ(fEANewFile, 1);  // its mark is read without writing it
   EXPECT_EQ(Head(path), (Bytes{0x00, 0x00, 0xFF, 0xFF}));
   if (hini != 0) {
     fEANewFile = 1;
