@@ -10,7 +10,9 @@
 #include "browser/inicmd_pending.h"
 #include "browser/inidlg.h"
 #include "browser/inidisp.h"
+#include "browser/inigroup.h"
 #include "browser/inimenu.h"
+#include "browser/inisize.h"
 #include "core/inicommn.h"
 #include "core/inicond.h"
 #include "core/inidump.h"
@@ -46,7 +48,6 @@ constexpr USHORT INI_ID_HELPBUTTON = 256;
 // Dialog templates the commands run.
 constexpr ULONG INI_DLG_ABOUT = 13;
 constexpr ULONG INI_DLG_OPTIONS = 401;
-constexpr ULONG INI_DLG_GROUPS = 501;
 constexpr ULONG INI_DLG_KEY = 801;
 constexpr ULONG INI_DLG_FIND = 1401;
 constexpr ULONG INI_DLG_COMPARE = 1501;

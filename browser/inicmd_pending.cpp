@@ -52,7 +52,6 @@ void IniPendingClear() {
     return WinDefDlgProc(hwnd, msg, mp1, mp2);                                  \
   }
 INI_PENDING_DLGPROC(IniOptionDlgProc)
-INI_PENDING_DLGPROC(IniGroupDlgProc)
 INI_PENDING_DLGPROC(IniFindDlgProc)
 INI_PENDING_DLGPROC(IniCompDlgProc)
 INI_PENDING_DLGPROC(IniRepDlgProc)
@@ -79,12 +78,6 @@ INI_PENDING ULONG IniDoFind(LONG sKind) {
 INI_PENDING LONG IniCompTarget(HWND, ULONG idSetting, PSZ) {
   IniPendingNote("IniCompTarget", static_cast<long>(idSetting));
   return 1;
-}
-// The stand-in is its own worker: it takes the request and ends at once.
-INI_PENDING ULONG IniCalcSize(OPREQUEST* pRequest) {
-  IniPendingNote("IniCalcSize", static_cast<long>(pRequest->hiniSize), pRequest->Group);
-  IniFree(pRequest);
-  return 0;
 }
 INI_PENDING ULONG IniWriteWindow(ULONG ulCommand) {
   IniPendingNote("IniWriteWindow", static_cast<long>(ulCommand));

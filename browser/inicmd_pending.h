@@ -17,7 +17,6 @@
 // ---- Dialog procedures --------------------------------------------------------
 MRESULT IniAbtDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);        // 13
 MRESULT IniOptionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);     // 401
-MRESULT IniGroupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // 501
 MRESULT IniFindDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);       // 1401, the find kind
 MRESULT IniCompDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);       // 1501, a CompareRequest
 MRESULT IniEADefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // 3000
@@ -40,9 +39,6 @@ ULONG IniDoFind(LONG sKind);
 // Compare source or target: 0 chosen (full name in the buffer), 1
 // cancelled or refused, -1 a failure.
 LONG IniCompTarget(HWND hwndOwner, ULONG idSetting, PSZ pszBuffer);
-// Starts the size worker: 0 when it runs (the request is then the
-// worker's), else a code.
-ULONG IniCalcSize(OPREQUEST* pRequest);
 // Pane output: 3301/3311/3321 write, 3302/3312/3322 print.
 ULONG IniWriteWindow(ULONG ulCommand);
 ULONG IniPrintWindow(ULONG ulCommand);

@@ -10,6 +10,7 @@
 #include "browser/inicmd.h"
 #include "browser/inicmd_pending.h"
 #include "browser/inidisp_pending.h"
+#include "browser/inigroup.h"
 #include "browser/inimenu.h"
 #include "browser/inipos.h"
 #include "browser/iniwind.h"
@@ -99,6 +100,11 @@ ULONG IniDispShown() {
 ULONG IniDispReadFileType() {
   HFILE hf = 0;
   APIRET rc = IniFileOpenInput(prfproMain.pszUserName, &hf, &fFileType);
+  // The profile interface writes only the usual layout, so an empty user
+  // profile will hold that layout once anything is written to it.
+  FILESTATUS3 fs{};
+  if (rc == NO_ERROR && fFileType == INI_FILE_LAYOUT2 && DosQueryFileInfo(hf, &fs) == NO_ERROR && fs.cbFile == 0)
+    fFileType = INI_FILE_LAYOUT1;
   if (hf != 0) DosClose(hf);
   if (rc == NO_ERROR) return 0;
   fFileType = 0;

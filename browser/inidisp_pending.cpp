@@ -24,8 +24,6 @@ INI_STAND_IN MRESULT IniDragOver(DRAGINFO*) { return MRFROM2SHORT(DOR_NEVERDROP,
 
 INI_STAND_IN MRESULT IniDragDrop(DRAGINFO*) { return 0; }
 
-INI_STAND_IN ULONG IniGroupFill(ULONG) { return 0; }
-
 INI_STAND_IN BOOL IniProcessHelpMsg(ULONG, MPARAM, MPARAM, MRESULT*) { return FALSE; }
 
 // Without the file dialog nothing can be chosen: the user cancelled.

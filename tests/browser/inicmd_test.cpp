@@ -577,11 +577,9 @@ TEST_F(IniCmdTest, DecodedCommandsReachTheirOperationsWithTheirArguments) {
   Command(2203);
   Command(3708);
   Command(10005);
-  Command(1013);
   Command(3408);  // no operation here
   Command(9999);
-  std::vector<std::string> expected = {"IniDoEAFunc(1, 4)", "IniDoEAFunc(10, 9)", "IniDoEAFunc(11, 6)",
-                                       "IniCalcSize(0, 3)"};
+  std::vector<std::string> expected = {"IniDoEAFunc(1, 4)", "IniDoEAFunc(10, 9)", "IniDoEAFunc(11, 6)"};
   auto calls = IniPendingCalls();
   // An operation that has landed records nothing; the others keep their
   // order.
