@@ -239,6 +239,10 @@ MRESULT IniRepOptionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void IniRepThread(ULONG ulParam);
 void IniRepPrint(ULONG ulParam);
 
+// The line the dialog last handed to the print thread (WM_USER+23), none
+// after the last.
+PREPRECORD IniRepPrintLine();
+
 // The header of the Write file and of the print, for a given time.
 void IniRepHeader(PSZ pszBuffer, ULONG cbBuffer, PCSZ pszWhat, const std::tm* pTime);
 
