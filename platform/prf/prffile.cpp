@@ -191,6 +191,25 @@ void AdvanceMtime(ProfileFile& file) {
   ::futimens(file.fd, times);
 }
 
+void NoteBase(ProfileFile& file) {
+  file.baseSize = file.image.size();
+  file.baseSizeField = file.image.size() >= HEADER_SIZE ? Get32(file.image.data() + HDR_FILE_SIZE) : 0;
+  file.baseEdits.clear();
+  file.baseEditsLost = false;
+}
+
+// Called before a field of the copy is changed.
+void NoteFieldEdit(ProfileFile& file, uint32_t at) {
+  if (at >= file.baseSize || file.baseEditsLost) return;
+  for (const auto& edit : file.baseEdits)
+    if (edit.first == at) return;
+  if (file.baseEdits.size() >= 64) {
+    file.baseEditsLost = true;
+    return;
+  }
+  file.baseEdits.emplace_back(at, Get32(file.image.data() + at));
+}
+
 // Reads the whole file into the copy and indexes it. With the exclusive
 // lock held, an unfinished pack found at the end is completed first.
 ULONG Load(ProfileFile& file, bool exclusive) {
@@ -228,6 +247,7 @@ ULONG Load(ProfileFile& file, bool exclusive) {
   file.image = std::move(bytes);
   file.index = std::move(index);
   file.loaded = true;
+  NoteBase(file);
   NoteStamp(file);
   return NO_ERROR;
 }
@@ -247,6 +267,8 @@ bool AppendAndLink(ProfileFile& file, const Bytes& bytes, uint32_t linkAt, uint3
   if (newSize > 0xFFFFFFFFull) return false;
   uint8_t field[4];
   if (!WriteAll(file.fd, bytes.data(), bytes.size(), end)) return false;
+  NoteFieldEdit(file, HDR_FILE_SIZE);
+  NoteFieldEdit(file, linkAt);
   Put32(field, static_cast<uint32_t>(newSize));
   if (!WriteAll(file.fd, field, 4, HDR_FILE_SIZE)) return false;
   Put32(field, target);
@@ -258,6 +280,7 @@ bool AppendAndLink(ProfileFile& file, const Bytes& bytes, uint32_t linkAt, uint3
 }
 
 bool Relink(ProfileFile& file, uint32_t linkAt, uint32_t target) {
+  NoteFieldEdit(file, linkAt);
   uint8_t field[4];
   Put32(field, target);
   if (!WriteAll(file.fd, field, 4, linkAt)) return false;
@@ -316,7 +339,55 @@ ULONG PackLocked(ProfileFile& file) {
   file.index = std::move(index);
   file.index.regularChecked = true;
   file.loaded = true;
+  NoteBase(file);
   return NO_ERROR;
+}
+
+// After a delete: when nothing live lies past the length the file had when
+// it was read, the appended bytes are all dead and the file goes back to
+// that length, its header's size field first. The links that pointed past
+// it were undone by the deletes themselves, so a writer killed between the
+// two steps leaves only trailing waste.
+void CutBackDeadTail(ProfileFile& file) {
+  uint64_t base = file.baseSize;
+  if (base >= file.image.size() || (base != 0 && base < HEADER_SIZE)) return;
+  Index& index = file.index;
+  for (const AppEntry& app : index.apps) {
+    if (app.dead) continue;
+    if (app.record >= base) return;
+    for (const KeyEntry& key : app.keys)
+      if (!key.dead && key.record >= base) return;
+  }
+  if (base >= HEADER_SIZE) {
+    uint8_t field[4];
+    Put32(field, file.baseSizeField);
+    if (!WriteAll(file.fd, field, 4, HDR_FILE_SIZE)) {
+      file.loaded = false;
+      return;
+    }
+    Put32(file.image.data() + HDR_FILE_SIZE, file.baseSizeField);
+  }
+  if (::ftruncate(file.fd, static_cast<off_t>(base)) != 0) {
+    file.loaded = false;  // read again before the next write
+    return;
+  }
+  file.image.resize(static_cast<size_t>(base));
+  bool asRead = !file.baseEditsLost;
+  for (const auto& [at, was] : file.baseEdits)
+    if (Get32(file.image.data() + at) != was) asRead = false;
+  // Back as it was read: the close has nothing to pack or sync.
+  if (asRead) file.wrote = false;
+  if (base == 0) {
+    index = Index{};
+    return;
+  }
+  // Dead entries past the cut would point outside the copy: those at the
+  // ends of the lists go; any others stay dead and are never read.
+  while (!index.apps.empty() && index.apps.back().dead && index.apps.back().record >= base) index.apps.pop_back();
+  for (AppEntry& app : index.apps) {
+    while (!app.keys.empty() && app.keys.back().dead && app.keys.back().record >= base) app.keys.pop_back();
+  }
+  if (index.appHint >= index.apps.size()) index.appHint = 0;
 }
 
 ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyName, const uint8_t* data,
@@ -333,6 +404,20 @@ ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyNam
     index.liveBytes = HEADER_SIZE;
     index.regularChecked = true;
     file.wrote = true;
+  }
+  if (op == WriteOp::Put) {
+    // A write of what the entry holds already changes nothing, so that
+    // settings written back unchanged leave the file as it was.
+    long same = IniImageFindApp(file.image, index, appName);
+    if (same >= 0) {
+      AppEntry& app = index.apps[static_cast<size_t>(same)];
+      long ki = IniImageFindKey(file.image, app, keyName);
+      if (ki >= 0) {
+        const KeyEntry& key = app.keys[static_cast<size_t>(ki)];
+        if (key.valueLen == length && (length == 0 || std::memcmp(file.image.data() + key.valueOff, data, length) == 0))
+          return NO_ERROR;
+      }
+    }
   }
   if (!IniImageIsRegular(file.image.data(), file.image.size(), index)) {
     ULONG rc = PackLocked(file);
@@ -555,6 +640,7 @@ ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key
     if (rc != NO_ERROR) return rc;
   }
   ULONG rc = Apply(file, app, key, data, length, op);
+  if (rc == NO_ERROR && op != WriteOp::Put) CutBackDeadTail(file);
   if (rc == NO_ERROR) {
     uint64_t waste = IniFileWaste(file);
     // The write itself has landed; a pack that fails is tried again later.

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/os2def.h"
 #include "platform/prf/prfimage.h"
@@ -58,6 +60,16 @@ struct ProfileFile {
   bool loaded = false;
   bool fromJournal = false;  // read from the tail of an unfinished pack
   bool wrote = false;        // written since the last sync
+  // The file as it was last read whole: its length and its header's size
+  // field. A delete that leaves every byte appended since dead cuts the
+  // file back to them, so that a write undone leaves no trace.
+  uint64_t baseSize = 0;
+  uint32_t baseSizeField = 0;
+  // The 4-byte fields below baseSize that writes have changed since, with
+  // what they held; a cut that finds each of them back as it was leaves
+  // the file as it was read, and the file counts as unwritten again.
+  std::vector<std::pair<uint32_t, uint32_t>> baseEdits;
+  bool baseEditsLost = false;  // too many to follow
 
   // Change detection: a counter in shared memory that every writing
   // process raises; without it, the file's size and modification time.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,44 @@ TEST(IniProgramTest, BothProgramsShowTheirMainWindowUnderThePresenter) {
     EXPECT_EQ(RunProgram(program, env, 60), 0) << name;
     ASSERT_TRUE(std::filesystem::exists(picture)) << name;
     EXPECT_GT(std::filesystem::file_size(picture), 0u) << name;
+  }
+}
+
+std::vector<unsigned char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Starting the program and ending it without changing anything leaves
+// both live profiles byte for byte as they were, from the second start on
+// (the first writes the settings); Safe Mode creates neither of them.
+TEST(IniProgramTest, StartsThatChangeNothingLeaveTheLiveProfilesAsTheyWere) {
+  std::string program = std::string(VELTRANE_BIN_DIR) + "/veltrane";
+  std::string dir = fixture::MakeTempDir("program-starts");
+  fixture::Bytes user = fixture::BuildProfile({{"PM_ControlPanel", {{"LogoDisplayTime", fixture::Text("0")}}}});
+  std::ofstream(dir + "/OS2.INI", std::ios::binary)
+      .write(reinterpret_cast<const char*>(user.data()), static_cast<std::streamsize>(user.size()));
+  std::vector<std::string> env = {
+      "USER_INI=" + dir + "/OS2.INI", "SYSTEM_INI=" + dir + "/OS2SYS.INI", "HOME=" + dir,
+      "XDG_DATA_HOME=" + dir,         "XDG_RUNTIME_DIR=" + dir,           "QT_QPA_PLATFORM=offscreen",
+      "VELTRANE_RENDER=main",         "VELTRANE_RENDER_OUT=" + dir + "/main.png",
+  };
+  if (const char* asan = getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
+
+  std::vector<std::string> safeEnv = env;
+  safeEnv[1] = "SYSTEM_INI=" + dir + "/MISSING.INI";
+  ASSERT_EQ(RunProgram(std::string(VELTRANE_BIN_DIR) + "/velsafe", safeEnv, 60), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/MISSING.INI"));
+  EXPECT_EQ(FileBytes(dir + "/OS2.INI"), std::vector<unsigned char>(user.begin(), user.end()));
+
+  ASSERT_EQ(RunProgram(program, env, 60), 0);
+  const auto userAfter = FileBytes(dir + "/OS2.INI");
+  const auto systemAfter = FileBytes(dir + "/OS2SYS.INI");
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    ASSERT_EQ(RunProgram(program, env, 60), 0);
+    EXPECT_EQ(FileBytes(dir + "/OS2.INI"), userAfter);
+    EXPECT_EQ(FileBytes(dir + "/OS2SYS.INI"), systemAfter);
   }
 }
 

@@ -394,6 +394,27 @@ TEST_F(IniStartTest, SafeModeChangesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/NEWSYS.INI"));
 }
 
+// A user who only looks finds the live profiles as they were: from the
+// second start on (the first writes the settings), a start and an Exit
+// leave both files byte for byte as before, the start-up write test
+// included.
+TEST_F(IniStartTest, StartingAndEndingLeavesTheLiveProfilesAsTheyWere) {
+  fWriteTestPosted = FALSE;
+  ASSERT_EQ(Run({}, [] { EXPECT_TRUE(PlatDriverWaitFor([] { return fWriteTestPosted == TRUE && sThreadCount.load() == 0; }, 5000)); }), 0);
+  PrfTestForgetPair();
+  const fixture::Bytes user = fixture::ReadFileBytes(dir_ + "/OS2.INI");
+  const fixture::Bytes system = fixture::ReadFileBytes(dir_ + "/OS2SYS.INI");
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    ResetProgram();
+    fWriteTestPosted = FALSE;
+    ASSERT_EQ(Run({}, [] { EXPECT_TRUE(PlatDriverWaitFor([] { return fWriteTestPosted == TRUE && sThreadCount.load() == 0; }, 5000)); }), 0);
+    PrfTestForgetPair();
+    EXPECT_EQ(fixture::ReadFileBytes(dir_ + "/OS2.INI"), user);
+    EXPECT_EQ(fixture::ReadFileBytes(dir_ + "/OS2SYS.INI"), system);
+  }
+}
+
 TEST_F(IniStartTest, SafeModeBuildWritesNoSetting) {
   ASSERT_EQ(Run({}, nullptr, 1), 0);
   ULONG size = 0;
@@ -406,6 +427,8 @@ TEST_F(IniStartTest, SafeModeBuildWritesNoSetting) {
 // Has the window thread open a file as the program's shown file, as the
 // file commands do; with temp the file is one the program made.
 void OpenAsShown(PCSZ name, BOOL temp) {
+  // The start-up's own first file and its fills come first.
+  EXPECT_TRUE(PlatDriverWaitFor([] { return fMainVisible == TRUE && sThreadCount.load() == 0; }, 5000));
   PSZ copy = IniStrDup(name, 0);
   IniFree(pchCurrentWindow);
   pchCurrentWindow = copy;

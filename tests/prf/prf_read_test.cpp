@@ -310,3 +310,51 @@ TEST_F(PrfTest, ANonRegularFileIsNoProfile) {
     EXPECT_EQ(LastError(), PMERR_INI_OPEN_FAILED);
   }
 }
+
+// A write undone leaves no trace: a delete that leaves every byte appended
+// since the file was read dead cuts the file back, header field included,
+// and a value written again unchanged writes nothing. Gaps of the file as
+// it was read stay, since the close then has nothing to pack.
+TEST_F(PrfTest, AWriteUndoneLeavesTheFileAsItWas) {
+  const Bytes start = BuildProfile({{"App", {{"Key", Text("value")}}}, {"Other", {{"k", Text("v")}}}}, {.gap = 9});
+  struct Case {
+    const char* what;
+    const char* app;
+    const char* key;  // null: the application is deleted
+  };
+  for (const Case& c : {Case{"new application", "XXXX", nullptr}, Case{"new key of the last one", "Other", "New"},
+                        Case{"new key of the first one", "App", "New"}, Case{"new application, key deleted", "XXXX", "XXXX"}}) {
+    SCOPED_TRACE(c.what);
+    HINI h = OpenBytes("undo.ini", start);
+    ASSERT_NE(h, 0);
+    ASSERT_TRUE(PrfWriteProfileString(h, c.app, c.key != nullptr ? c.key : "XXXX", "XXXX"));
+    ASSERT_NE(fixture::ReadFileBytes(Path("undo.ini")), start);
+    ASSERT_TRUE(PrfWriteProfileData(h, c.app, c.key, nullptr, 0));
+    EXPECT_EQ(fixture::ReadFileBytes(Path("undo.ini")), start);
+    ASSERT_TRUE(PrfWriteProfileString(h, "App", "Key", "value"));
+    EXPECT_EQ(Value(h, "App", "Key"), std::string("value\0", 6));
+    ASSERT_TRUE(PrfWriteProfileString(h, "Another", "k", "v"));  // the copy still takes writes
+    ASSERT_TRUE(PrfWriteProfileData(h, "Another", nullptr, nullptr, 0));
+    Close(h);
+    EXPECT_EQ(fixture::ReadFileBytes(Path("undo.ini")), start);
+  }
+
+  // A new file written and emptied again is empty again.
+  HINI h = Open(Path("fresh.ini"));
+  ASSERT_NE(h, 0);
+  ASSERT_TRUE(PrfWriteProfileString(h, "A", "B", "C"));
+  ASSERT_TRUE(PrfWriteProfileData(h, "A", nullptr, nullptr, 0));
+  EXPECT_EQ(fixture::ReadFileBytes(Path("fresh.ini")).size(), 0u);
+  Close(h);
+
+  // A change that stays is kept, also when a later write is undone.
+  h = OpenBytes("kept.ini", start);
+  ASSERT_TRUE(PrfWriteProfileString(h, "App", "Key", "changed"));
+  ASSERT_TRUE(PrfWriteProfileString(h, "XXXX", "XXXX", "XXXX"));
+  ASSERT_TRUE(PrfWriteProfileData(h, "XXXX", nullptr, nullptr, 0));
+  EXPECT_EQ(Value(h, "App", "Key"), std::string("changed\0", 8));
+  Close(h);
+  h = Open(Path("kept.ini"));
+  EXPECT_EQ(Value(h, "App", "Key"), std::string("changed\0", 8));
+  EXPECT_EQ(Value(h, "XXXX", "XXXX"), "<missing>");
+}
