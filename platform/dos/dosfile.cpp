@@ -514,6 +514,11 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
       ::utimensat(AT_FDCWD, target.c_str(), ts, 0);
       rc = PlatWriteAttributes(target, PlatReadAttributes(src.host) & ~FILE_DIRECTORY, true);
     }
+    // A program stays a program: the host's execute bits travel too.
+    struct stat now {};
+    if (rc == NO_ERROR && (sst.st_mode & 0111) && ::stat(target.c_str(), &now) == 0 &&
+        ::chmod(target.c_str(), (now.st_mode & 07777) | (sst.st_mode & 0111)) != 0)
+      rc = PlatMapErrno(errno);
   }
   if (rc != NO_ERROR && created) {
     PlatEaForget(target);
@@ -552,6 +557,20 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
   rc = DosCopy(from.host.c_str(), target.c_str(), 0);
   if (rc != NO_ERROR) return rc;
   return DosDelete(from.host.c_str());
+}
+
+APIRET PlatSetExecutable(PCSZ pszPath) {
+  PlatResolved r;
+  APIRET rc = PlatResolve(pszPath, r);
+  if (rc != NO_ERROR) return rc;
+  if (!r.exists) return ERROR_FILE_NOT_FOUND;
+  struct stat st {};
+  if (::stat(r.host.c_str(), &st) != 0) return PlatMapErrno(errno);
+  if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
+  mode_t mode = st.st_mode & 07777;
+  mode_t want = mode | ((mode & 0444) >> 2);
+  if (want != mode && ::chmod(r.host.c_str(), want) != 0) return PlatMapErrno(errno);
+  return NO_ERROR;
 }
 
 APIRET DosCreateDir(PCSZ pszDir, PVOID) {

@@ -102,18 +102,24 @@ APIRET DosQueryPathFullName(PCSZ pszPath, std::string& fullName);
 constexpr ULONG DCPY_EXISTING = 0x0001;  // replace an existing target
 constexpr ULONG DCPY_APPEND = 0x0002;
 constexpr ULONG DCPY_FAILEAS = 0x0004;
-// Copies a file with its attributes and EAs. Without DCPY_EXISTING an
+// Copies a file with its attributes, EAs and host execute permission
+// (a copied program still starts). Without DCPY_EXISTING an
 // existing target gives 5. 32 when the source is held deny-read or the
 // target is held open by anyone.
 APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions);
 // Moves or renames within the host file system (a copy and delete across
-// devices). 5 when the target exists, 32 when either is held open.
+// devices); attributes and EAs, also those in the sidecar store, move
+// with the file. 5 when the target exists, 32 when either is held open.
 APIRET DosMove(PCSZ pszOld, PCSZ pszNew);
 // 5 when the directory exists already, 3 when its parent is missing.
 APIRET DosCreateDir(PCSZ pszDir, PVOID peaop2);
 // 145 when not empty, 16 for the current directory, 3/2 missing.
 APIRET DosDeleteDir(PCSZ pszDir);
 constexpr APIRET ERROR_CURRENT_DIRECTORY = 16;
+
+// Marks a file as a program the host can start (execute permission
+// wherever it may be read), as OS/2 needs nothing for a .EXE to run.
+APIRET PlatSetExecutable(PCSZ pszPath);
 
 // C streams on OS/2 paths. The path goes through the drive map; the
 // stream takes part in the sharing table as a deny-none opener with the

@@ -420,6 +420,26 @@ APIRET DosScanEnv(PCSZ pszName, std::string& value) {
   std::string name = Upper(pszName);
   const char* env = std::getenv(pszName);
   if (env == nullptr) env = std::getenv(name.c_str());
+  if (name == "PATH") {
+    // The stand-ins come first, so a command file finds our ZIP.EXE and
+    // CMD.EXE before any host program; OS2_PATH replaces the whole view,
+    // so that tests decide what is there and what is absent.
+    if (const char* os2 = std::getenv("OS2_PATH")) {
+      value = os2;
+      return NO_ERROR;
+    }
+    std::string standIns = PlatStandInDirectory();
+    std::string host = env ? ToOs2List(env) : std::string();
+    if (standIns.empty() && env == nullptr) return ERROR_ENVVAR_NOT_FOUND;
+    value = standIns.empty() ? host : PlatHostToDrivePath(standIns) + (host.empty() ? "" : ";" + host);
+    return NO_ERROR;
+  }
+  if (name == "COMSPEC" && env == nullptr) {
+    std::string standIns = PlatStandInDirectory();
+    if (standIns.empty() || !IsRegularFile(standIns + "/CMD.EXE")) return ERROR_ENVVAR_NOT_FOUND;
+    value = PlatHostToDrivePath(standIns + "/CMD.EXE");
+    return NO_ERROR;
+  }
   if (env == nullptr) return ERROR_ENVVAR_NOT_FOUND;
   std::string v = env;
   if (name == "PATH" || name == "DPATH" || name == "HELP" || name == "VELTRANE") {
@@ -514,6 +534,18 @@ std::string PlatProgramDirectory() {
   std::string exe(buf.data(), static_cast<size_t>(n));
   size_t slash = exe.find_last_of('/');
   return slash == std::string::npos ? std::string() : exe.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string PlatStandInDirectory() {
+  std::string own = PlatProgramDirectory();
+  if (own.empty()) return {};
+  struct stat st {};
+  std::string beside = own + "/os2";
+  if (::stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return beside;
+  // A stand-in itself runs from that directory.
+  size_t slash = own.find_last_of('/');
+  if (own.substr(slash + 1) == "os2") return own;
+  return {};
 }
 
 std::string PlatFindProgram(const std::string& name) {

@@ -137,6 +137,9 @@ APIRET DosDevIOCtl(HFILE hDevice, ULONG ulCategory, ULONG ulFunction, PVOID pPar
 // The value of an environment variable as the program sees it: PATH,
 // DPATH, HELP, COMSPEC (and VELTRANE) in OS/2 form (drive paths, ";"
 // separators); others unchanged. 204 (ERROR_ENVVAR_NOT_FOUND) when unset.
+// PATH is OS2_PATH verbatim when that is set, else the stand-in
+// directory followed by the host PATH; COMSPEC, when unset, names the
+// stand-in CMD.EXE (see PlatStandInDirectory).
 constexpr APIRET ERROR_ENVVAR_NOT_FOUND = 204;
 APIRET DosScanEnv(PCSZ pszName, std::string& value);
 
@@ -165,6 +168,12 @@ APIRET DosFreeModule(HMODULE hmod);
 // own programs are found in the program's own directory first, then
 // along the host PATH. Returns the host path or an empty string.
 std::string PlatProgramDirectory();
+// The host directory of the stand-ins (CMD.EXE, ZIP.EXE, UNZIP.EXE,
+// ATTRIB.EXE): "os2" beside the program, or the program's own directory
+// when the program is one of them; empty when there is none. The PATH
+// view begins with it (unless OS2_PATH gives the whole view), and an
+// unset COMSPEC names its CMD.EXE.
+std::string PlatStandInDirectory();
 std::string PlatFindProgram(const std::string& name);
 
 // Hands the command line to the program: an argument that begins with

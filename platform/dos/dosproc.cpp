@@ -66,6 +66,27 @@ APIRET FindProgram(const std::string& name, std::string& host) {
   return NO_ERROR;
 }
 
+// Whether a host program is a command processor by its name (CMD.EXE in
+// any case). It reads its command line as the one text OS/2 would hand
+// it, so it gets that text unsplit.
+bool IsCommandProcessor(const std::string& host) {
+  size_t slash = host.find_last_of('/');
+  return Upper(host.substr(slash == std::string::npos ? 0 : slash + 1)) == "CMD.EXE";
+}
+
+// Several arguments for a command processor, as one text: those with
+// blanks are quoted (unless they hold quotes of their own).
+std::string JoinForCommandProcessor(const std::vector<std::string>& argv) {
+  std::string text;
+  for (size_t i = 1; i < argv.size(); ++i) {
+    if (i > 1) text += ' ';
+    const std::string& a = argv[i];
+    if (a.find_first_of(" \t") != std::string::npos && a.find('"') == std::string::npos) text += "\"" + a + "\"";
+    else text += a;
+  }
+  return text;
+}
+
 // Checks that host can be started; 0 or an OS/2 code.
 APIRET CheckStartable(const std::string& host) {
   struct stat st {};
@@ -229,7 +250,13 @@ APIRET DosExecPgm(std::string* failName, ULONG execFlag, const std::vector<std::
     }
   }
   pid_t pid = 0;
-  if (rc == NO_ERROR) rc = Spawn(host, argv, outFd, false, pid);
+  if (rc == NO_ERROR) {
+    if (IsCommandProcessor(host) && argv.size() > 2) {
+      rc = Spawn(host, {argv[0], JoinForCommandProcessor(argv)}, outFd, false, pid);
+    } else {
+      rc = Spawn(host, argv, outFd, false, pid);
+    }
+  }
   if (outFd >= 0) ::close(outFd);
   if (rc != NO_ERROR) {
     if (failName) *failName = argv[0];
@@ -415,6 +442,15 @@ APIRET DosStartSession(const STARTDATA* psd, ULONG* pidSession, PID* ppid) {
   std::string host;
   APIRET rc = FindProgram(program, host);
   if (rc == NO_ERROR) rc = CheckStartable(host);
+  if (rc == NO_ERROR && IsCommandProcessor(host)) {
+    // The command processor gets the argument text as it stands: a split
+    // would lose the quotes of ""C:\A B\S.CMD" 01".
+    std::string text = psd->PgmInputs;
+    if (!psd->PgmName.empty() && EndsWith(psd->PgmName, ".CMD"))
+      text = "/C \"" + psd->PgmName + "\"" + (text.empty() ? "" : " " + text);
+    argv = {argv[0]};
+    if (!text.empty()) argv.push_back(text);
+  }
   pid_t pid = 0;
   if (rc == NO_ERROR) rc = Spawn(host, argv, -1, psd->PgmControl & SSF_CONTROL_INVISIBLE, pid);
   if (rc != NO_ERROR) {
