@@ -10,8 +10,8 @@
 #include <new>
 #include <thread>
 
-#include "browser/inibox_find.h"
 #include "browser/inidisp.h"
+#include "browser/inifind.h"
 #include "browser/inipos.h"
 #include "core/inicommn.h"
 #include "core/inieacom.h"
@@ -497,12 +497,15 @@ ULONG IniResetListbox(ULONG ulType, PCSZ pszApp) {
     if (pszApp != nullptr) pReq->App = pszApp;
     code = IniBoxStartThread(pReq, "Loading Listbox", IniListboxThread);
   }
+  // A find waiting for this fill must not wait for a thread that never ran.
+  if (code != 0 && ulType == INI_FILL_KEYS) DosPostEventSem(hevKeyFull);
   IniErrorExit(code, INI_ROUTINE_RESETLISTBOX);
   return code;
 }
 
 ULONG IniResetMLE(PCSZ pszKey) {
   if (IniUpdatePrf(1) != 0) {
+    DosPostEventSem(hevMLEFull);
     IniErrorExit(1, INI_ROUTINE_RESETMLE);
     return 1;
   }
@@ -550,7 +553,11 @@ ULONG IniResetMLE(PCSZ pszKey) {
   IniFree(app);
   // Without a fill the pane shows "None", also after a failure, so that
   // it paints again.
-  if (!started) WinSendMsg(hwndPost, INI_MSG_VALUEEND, MPVOID, MPVOID);
+  if (!started) {
+    WinSendMsg(hwndPost, INI_MSG_VALUEEND, MPVOID, MPVOID);
+    // No fill follows, so a find waiting for one goes on.
+    DosPostEventSem(hevMLEFull);
+  }
   IniErrorExit(code, INI_ROUTINE_RESETMLE);
   return code;
 }

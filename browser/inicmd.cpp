@@ -9,6 +9,7 @@
 
 #include "browser/inicmd_pending.h"
 #include "browser/inidlg.h"
+#include "browser/inifind.h"
 #include "browser/inidisp.h"
 #include "browser/inigroup.h"
 #include "browser/inimenu.h"

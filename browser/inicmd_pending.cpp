@@ -52,7 +52,6 @@ void IniPendingClear() {
     return WinDefDlgProc(hwnd, msg, mp1, mp2);                                  \
   }
 INI_PENDING_DLGPROC(IniOptionDlgProc)
-INI_PENDING_DLGPROC(IniFindDlgProc)
 INI_PENDING_DLGPROC(IniCompDlgProc)
 INI_PENDING_DLGPROC(IniRepOptionDlgProc)
 INI_PENDING_DLGPROC(IniEADefDlgProc)
@@ -70,10 +69,6 @@ INI_PENDING USHORT IniSendHelpMsg(ULONG msg) {
 }
 INI_PENDING MRESULT IniHelpError(ULONG, MPARAM, MPARAM) { return MRFROMLONG(TRUE); }
 
-INI_PENDING ULONG IniDoFind(LONG sKind) {
-  IniPendingNote("IniDoFind", sKind);
-  return 0;
-}
 INI_PENDING LONG IniCompTarget(HWND, ULONG idSetting, PSZ) {
   IniPendingNote("IniCompTarget", static_cast<long>(idSetting));
   return 1;
@@ -95,7 +90,6 @@ INI_PENDING ULONG IniResetDesk() {
   return 0;
 }
 
-INI_PENDING FINDCTL fcMain[6] = {};
 INI_PENDING PSZ pchSourceComp = nullptr;
 INI_PENDING PSZ pchTargetComp = nullptr;
 INI_PENDING LONG sKeyCount = 0;

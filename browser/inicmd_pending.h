@@ -17,7 +17,6 @@
 // ---- Dialog procedures --------------------------------------------------------
 MRESULT IniAbtDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);        // 13
 MRESULT IniOptionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);     // 401
-MRESULT IniFindDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);       // 1401, the find kind
 MRESULT IniCompDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);       // 1501, a CompareRequest
 MRESULT IniEADefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // 3000
 MRESULT IniDeskDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 3500
@@ -34,8 +33,6 @@ USHORT IniSendHelpMsg(ULONG msg);
 MRESULT IniHelpError(ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // ---- Browser operations ---------------------------------------------------------
-// Starts the find thread for a kind: 0, 801 or 802.
-ULONG IniDoFind(LONG sKind);
 // Compare source or target: 0 chosen (full name in the buffer), 1
 // cancelled or refused, -1 a failure.
 LONG IniCompTarget(HWND hwndOwner, ULONG idSetting, PSZ pszBuffer);
@@ -46,21 +43,6 @@ ULONG IniPrintWindow(ULONG ulCommand);
 ULONG IniChangeUserSystem(ULONG ulMode, PCSZ pszSystem, PCSZ pszUser, ULONG ulReopen);
 // Re-applies the current pair.
 ULONG IniResetDesk();
-
-// Find contexts, one per kind.
-struct FINDCTL {
-  BYTE Text[100];
-  ULONG Length;
-  LONG AppSel;
-  LONG KeySel;
-  ULONG ValOff;
-  ULONG Start;   // 0 Beginning, 1 Current Position, 2 Repeat Last Find
-  ULONG Hex;
-  ULONG Case;
-  ULONG Global;
-  ULONG Found;
-};
-extern FINDCTL fcMain[6];
 
 // The compare files last chosen, 360 characters each, allocated on first
 // use and kept for the run.

@@ -10,6 +10,7 @@
 #include "browser/inicmd.h"
 #include "browser/inicmd_pending.h"
 #include "browser/inidisp_pending.h"
+#include "browser/inifind.h"
 #include "browser/inigroup.h"
 #include "browser/inimenu.h"
 #include "browser/inipos.h"

@@ -13,8 +13,6 @@
 
 // The toolbar window, 0 when there is none.
 extern HWND hwndToolbar;
-// The find's progress box, 0 when none is shown.
-extern HWND hwndFind;
 
 // Drops on the main window.
 MRESULT IniDragOver(DRAGINFO* pdinfo);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser/inimain.h"
+#include "browser/inifind.h"
 #include "browser/iniwind_env.h"
 #include "browser/iniwind_pending.h"
 #include "core/inieacom.h"
@@ -245,6 +246,7 @@ ULONG IniStartSteps(int argc, char** argv) {
   }
 
   if (IniStartSettings() != 0) return 1;
+  IniFindSetGlobal();
   if (IniStartFirstFile() != 0) return 1;
   return IniToolsCreateWindow() == 0 ? 0 : 1;
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "browser/inibox.h"
-#include "browser/inibox_find.h"
 #include "browser/inidisp.h"
+#include "browser/inifind.h"
 #include "browser/inipos.h"
 #include "core/inidump.h"
 #include "core/inieacom.h"

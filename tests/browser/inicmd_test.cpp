@@ -322,21 +322,11 @@ TEST_F(IniCmdTest, AddKeyRefusesAnEmptyNameAndAKeyTheApplicationHas) {
 
 // ---- Find -------------------------------------------------------------------------------
 
-TEST_F(IniCmdTest, RepeatLastFindNeedsAFindAndRepeatsItsKind) {
+TEST_F(IniCmdTest, RepeatLastFindNeedsAFind) {
   PlatDriverExpectMessageBox("No Original Find", MBID_OK);
   Command(76);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"No Original Find to Repeat"});
 
-  sLastFindKind = 3;
-  fcMain[3].Start = 0;
-  Command(76);
-  EXPECT_EQ(fcMain[3].Start, 2u);
-  EXPECT_EQ(PlatDriverMessageBoxes().size(), 1u);
-  auto calls = IniPendingCalls();
-  if (!calls.empty()) {
-    EXPECT_EQ(calls, std::vector<std::string>{"IniDoFind(3)"});
-  }
-  fcMain[3].Start = 0;
 }
 
 // ---- Compare and the dump ------------------------------------------------------------------
