@@ -22,6 +22,7 @@
 #include "platform/pm/winerror.h"
 #include "platform/prf/prffile.h"
 #include "platform/prf/prftest.h"
+#include "platform/wps/wps.h"
 
 using prf::Bytes;
 using prf::ProfileFile;
@@ -487,6 +488,7 @@ BOOL PrfReset(HAB, const PRFPROFILE* pPrfProfile) {
   if (pPrfProfile == nullptr || pPrfProfile->pszUserName == nullptr || pPrfProfile->pszSysName == nullptr)
     return Fail(PMERR_INVALID_PARAMETER);
   std::string hosts[2];
+  bool samePair = false;
   if (!ResolveHost(pPrfProfile->pszUserName, hosts[0]) || !ResolveHost(pPrfProfile->pszSysName, hosts[1]))
     return Fail(PMERR_INI_OPEN_FAILED);
   {
@@ -504,6 +506,18 @@ BOOL PrfReset(HAB, const PRFPROFILE* pPrfProfile) {
         return Fail(PMERR_INI_OPEN_FAILED);
       }
     }
+    // One file cannot be both profiles: every write to one would land in
+    // the other.
+    if (opened[0] == opened[1]) {
+      for (FilePtr& f : opened) Release(f);
+      return Fail(PMERR_INI_OPEN_FAILED);
+    }
+    samePair = true;
+    for (int i = 0; i < 2; ++i) {
+      struct stat st {};
+      if (::stat(gPair[i].host.c_str(), &st) != 0 || st.st_dev != opened[i]->dev || st.st_ino != opened[i]->ino)
+        samePair = false;
+    }
     TableChanged();
     for (int i = 0; i < 2; ++i) {
       Release(gPair[i].file);
@@ -515,6 +529,8 @@ BOOL PrfReset(HAB, const PRFPROFILE* pPrfProfile) {
     ::setenv("SYSTEM_INI", hosts[1].c_str(), 1);
   }
   gDesktopResets.fetch_add(1);
+  // The desktop restarts on the pair it now has.
+  PlatWpsDesktopReset(samePair ? TRUE : FALSE);
   if (auto hook = gDesktopResetHook.load()) hook();
   return TRUE;
 }

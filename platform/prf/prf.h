@@ -43,8 +43,10 @@ BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData);
 BOOL PrfQueryProfile(HAB hab, PRFPROFILE* pPrfProfile);
 // Switches the live pair for this process and the programs it starts
 // (USER_INI and SYSTEM_INI are set to the new files) and resets the desktop.
-// Both files must exist and open as profiles; otherwise nothing changes and
-// the call fails with 0x1301.
+// Both files must exist, open as profiles and be two different files;
+// otherwise nothing changes and the call fails with 0x1301. After the
+// switch the Workplace Shell stand-in restarts the desktop on the new pair
+// (PlatWpsDesktopReset).
 BOOL PrfReset(HAB hab, const PRFPROFILE* pPrfProfile);
 
 // Size in bytes of the whole profile file as stored; fails (0x1301 or the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/prf/prf.h"
+#include "tests/support/desktopbuilder.h"
 
 namespace fixture {
 
@@ -25,11 +26,6 @@ struct SampleData {
   const char* key;
   std::vector<uint8_t> bytes;  // written as binary data
 };
-
-std::vector<uint8_t> Le32(uint32_t v) {
-  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-          static_cast<uint8_t>(v >> 24)};
-}
 
 // The profile engine reads host paths through drive Z:.
 std::string HostToZ(const std::filesystem::path& path) {
@@ -151,18 +147,7 @@ bool BuildSampleDesktop(const std::string& cRoot, std::string* error, int logoMs
       {"FolderWorkareaRunningObjects", "C:\\DESKTOP", ""},
   };
   const std::vector<SampleData> userData = {
-      {"PM_Workplace:Location", "<WP_DESKTOP>", Le32(0x00030001)},
-      {"PM_Workplace:Location", "<WP_OS2SYS>", Le32(0x00030002)},
-      {"PM_Workplace:Location", "<WP_CONFIG>", Le32(0x00030003)},
-      {"PM_Workplace:Location", "<WP_TEMPS>", Le32(0x00030005)},
-      {"PM_Workplace:Location", "<WP_INFO>", Le32(0x00030006)},
-      {"PM_Workplace:Location", "<WP_PROMPTS>", Le32(0x00030004)},
-      {"PM_Workplace:Location", "<WP_SHRED>", Le32(0x00020010)},
-      {"PM_Abstract:Objects", "10010", {'W', 'P', 'S', 'h', 'r', 'e', 'd', 'd', 'e', 'r', 0, 0, 0, 0}},
-      {"PM_Abstract:Objects", "10011", {'W', 'P', 'P', 'r', 'o', 'g', 'r', 'a', 'm', 0, 0, 0, 0, 0}},
-      {"PM_Abstract:FldrContent", "30001", Le32(0x00010010)},
-      {"PM_Abstract:Icons", "10011", {0x42, 0x41, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00}},
-      {"PM_Workplace:FolderPos", "196609@10", {0x10, 0x00, 0x20, 0x00, 0x80, 0x02, 0xE0, 0x01}},
+      {"PM_Workplace:FolderPos", "196610@10", {0x10, 0x00, 0x20, 0x00, 0x80, 0x02, 0xE0, 0x01}},  // the desktop (0x30002)
   };
   const std::vector<SampleKey> system = {
       {"PM_SPOOLER", "DIR", "C:\\SPOOL;"},
@@ -179,15 +164,59 @@ bool BuildSampleDesktop(const std::string& cRoot, std::string* error, int logoMs
       {"PM_DISPLAYDRIVERS", "CURRENTDRIVER", "IBMVGA32"},
       {"PM_DISPLAYDRIVERS", "DEFAULTDRIVER", "IBMVGA32"},
       {"SYS_DLLS", "Load", "PMCTLS PMSHAPI"},
-      {"PM_Workplace:ActiveHandles", "HandlesAppName", "PM_Workplace:HandlesX"},
       {"PM_ASSOC_TYPE", "Plain Text", "18430"},
       {"PM_ASSOC_FILTER", "*.TXT", "18430"},
   };
   const std::vector<SampleData> systemData = {
       {"PM_Objects", "FolderWorkareaRunningObjects", {0, 0, 0, 0}},
   };
-  return WriteProfile(c / "OS2/OS2.INI", user, userData, error) &&
-         WriteProfile(c / "OS2/OS2SYS.INI", system, systemData, error);
+  if (!WriteProfile(c / "OS2/OS2.INI", user, userData, error) ||
+      !WriteProfile(c / "OS2/OS2SYS.INI", system, systemData, error))
+    return false;
+
+  // The desktop's folders, objects, handles and classes.
+  DesktopSpec desk;
+  desk.folders = {
+      "C:\\DESKTOP",
+      "C:\\DESKTOP\\OS!2 System",
+      "C:\\DESKTOP\\OS!2 System\\System Setup",
+      "C:\\DESKTOP\\OS!2 System\\Command Prompts",
+      "C:\\DESKTOP\\OS!2 System\\Productivity",
+      "C:\\DESKTOP\\OS!2 System\\Drives",
+      "C:\\DESKTOP\\Templates",
+      "C:\\DESKTOP\\Information",
+      "C:\\DESKTOP\\Network",
+  };
+  desk.ids = {
+      {"<WP_DESKTOP>", "C:\\DESKTOP"},
+      {"<WP_OS2SYS>", "C:\\DESKTOP\\OS!2 System"},
+      {"<WP_CONFIG>", "C:\\DESKTOP\\OS!2 System\\System Setup"},
+      {"<WP_PROMPTS>", "C:\\DESKTOP\\OS!2 System\\Command Prompts"},
+      {"<WP_TOOLS>", "C:\\DESKTOP\\OS!2 System\\Productivity"},
+      {"<WP_DRIVES>", "C:\\DESKTOP\\OS!2 System\\Drives"},
+      {"<WP_TEMPS>", "C:\\DESKTOP\\Templates"},
+      {"<WP_INFO>", "C:\\DESKTOP\\Information"},
+      {"<WP_NETWORK>", "C:\\DESKTOP\\Network"},
+  };
+  desk.objects = {
+      {"WPShredder", "Shredder", "OBJECTID=<WP_SHRED>", "C:\\DESKTOP"},
+      {"WPProgram", "OS/2 Window", "EXENAME=*;PROGTYPE=WINDOWABLEVIO;OBJECTID=<WP_OS2WIN>",
+       "C:\\DESKTOP\\OS!2 System\\Command Prompts"},
+      {"WPProgram", "DOS Full Screen",
+       "EXENAME=*;PROGTYPE=VDM;SET DOS_AUTOEXEC=C:\\AUTOEXEC.BAT;OBJECTID=<WP_DOSFS>",
+       "C:\\DESKTOP\\OS!2 System\\Command Prompts"},
+      {"WPProgram", "Enhanced Editor", "EXENAME=C:\\OS2\\APPS\\E.EXE;PROGTYPE=PM;OBJECTID=<WP_EPM>",
+       "C:\\DESKTOP\\OS!2 System\\Productivity"},
+      {"WPProgram", "System Editor", "EXENAME=C:\\OS2\\APPS\\E.EXE;PROGTYPE=PM;OBJECTID=<WP_SYSED>",
+       "C:\\DESKTOP\\OS!2 System\\Productivity"},
+  };
+  HINI userIni = PrfOpenProfile(0, HostToZ(c / "OS2/OS2.INI").c_str());
+  HINI systemIni = PrfOpenProfile(0, HostToZ(c / "OS2/OS2SYS.INI").c_str());
+  bool ok = userIni != 0 && systemIni != 0 && WriteDesktop(userIni, systemIni, desk, error);
+  if (userIni != 0) PrfCloseProfile(userIni);
+  if (systemIni != 0) PrfCloseProfile(systemIni);
+  if (!ok && error->empty()) *error = "cannot open the sample profiles";
+  return ok;
 }
 
 }  // namespace fixture
