@@ -340,6 +340,8 @@ ULONG IniBoxValueEnd(HWND hwnd, FILLREQ* pReq) {
   WinEnableWindowUpdate(hwndDataMLE, TRUE);
   WinSendMsg(hwndDataMLE, MLM_ENABLEREFRESH, MPVOID, MPVOID);
   if (!fMainVisible) {
+    // Set before the frame is shown, as its moves and sizes read it; whoever
+    // waits for the window waits for the frame itself.
     fMainVisible = TRUE;
     IniSetPosition(0, 1);
   }

@@ -16,7 +16,7 @@ BOOL fEADispControl = 0;
 ULONG ulOS2Version = 0;
 PRFPROFILE prfproMain = {0, nullptr, 0, nullptr};
 ULONG ulDriveMap = 0;
-BOOL fMainVisible = 0;
+std::atomic<BOOL> fMainVisible{0};
 BOOL fSelectKeyItem = 1;
 HWND hwndLoad = 0;
 BOOL fTimerStarted = 0;

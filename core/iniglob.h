@@ -28,7 +28,7 @@ extern BOOL fEADispControl;       // EA control keys shown in the lists
 extern ULONG ulOS2Version;        // major * 10 + minor (200 = 2.0)
 extern PRFPROFILE prfproMain;     // names of the live user and system profiles
 extern ULONG ulDriveMap;          // bit map of the existing drives
-extern BOOL fMainVisible;         // the main frame has been shown
+extern std::atomic<BOOL> fMainVisible;  // the main frame has been shown (read by workers and tests)
 extern BOOL fSelectKeyItem;       // a Keys-list fill selects its remembered key
 extern HWND hwndLoad;             // start-up logo, 0 when none is shown
 extern BOOL fTimerStarted;        // logo timer 1 runs on the main client

@@ -570,8 +570,17 @@ std::vector<std::string> PlatDriveFormArgs(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i] ? argv[i] : "";
     if (i > 0 && arg.size() > 1 && arg[0] == '/') {
+      // A host path is told from a switch by what it names: an existing
+      // file, or a new name in an existing directory other than the root
+      // (a switch holds no second slash).
       struct stat st {};
-      if (::stat(arg.c_str(), &st) == 0) {
+      size_t slash = arg.find_last_of('/');
+      bool path = ::stat(arg.c_str(), &st) == 0;
+      if (!path && slash != 0 && slash + 1 < arg.size()) {
+        std::string parent = arg.substr(0, slash);
+        path = ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      }
+      if (path) {
         std::string full;
         if (PlatFullName(arg.c_str(), full) == NO_ERROR) arg = full;
       }

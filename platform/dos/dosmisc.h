@@ -177,6 +177,8 @@ std::string PlatStandInDirectory();
 std::string PlatFindProgram(const std::string& name);
 
 // Hands the command line to the program: an argument that begins with
-// "/" and names an existing host file or directory becomes its drive
-// form; every other argument stays as typed. argv[0] is kept.
+// "/" and names an existing host file or directory, or a file yet to be
+// made in an existing directory below the root, becomes its drive form;
+// every other argument (switches among them) stays as typed. argv[0] is
+// kept.
 std::vector<std::string> PlatDriveFormArgs(int argc, char** argv);

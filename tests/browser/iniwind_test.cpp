@@ -161,8 +161,9 @@ void TakeOverTheEdit(PCSZ app, PCSZ key, PCSZ value, std::function<void()> then 
 TEST_F(IniStartTest, StartsAndClosesWithTheEmptyMainWindow) {
   bool seen = false;
   EXPECT_EQ(Run({}, [&] {
-              seen = PlatDriverWaitFor([] { return fMainVisible == TRUE; }, 5000);
-              EXPECT_TRUE(WinIsWindowVisible(hwndFrame));
+              // The flag is set before the frame is shown: the frame itself is
+              // waited for.
+              seen = PlatDriverWaitFor([] { return fMainVisible == TRUE && WinIsWindowVisible(hwndFrame); }, 5000);
             }),
             0);
   EXPECT_TRUE(seen);

@@ -189,15 +189,20 @@ TEST_F(PathTest, PathsCompareWithoutCaseAndForm) {
 TEST_F(PathTest, CommandLineArgumentsInDriveForm) {
   WriteText(Host("USER.INI"), "x");
   std::string hostArg = Host("USER.INI");
-  std::string missing = Host("nothing.ini");
-  const char* argv[] = {"veltrane", hostArg.c_str(), "/S", missing.c_str(), "C:\\X"};
-  auto args = PlatDriveFormArgs(5, const_cast<char**>(argv));
-  ASSERT_EQ(args.size(), 5u);
+  // A new file's name becomes its drive form too, so that the program asks
+  // about creating it instead of taking it for a switch.
+  std::string missing = Host("NOTHING.INI");
+  std::string nowhere = Host("nodir/NEW.INI");
+  const char* argv[] = {"veltrane", hostArg.c_str(), "/S", missing.c_str(), "C:\\X", "/EAVIEW", nowhere.c_str()};
+  auto args = PlatDriveFormArgs(7, const_cast<char**>(argv));
+  ASSERT_EQ(args.size(), 7u);
   EXPECT_EQ(args[0], "veltrane");
   EXPECT_EQ(args[1], "C:\\USER.INI");
   EXPECT_EQ(args[2], "/S");
-  EXPECT_EQ(args[3], missing);
+  EXPECT_EQ(args[3], "C:\\NOTHING.INI");
   EXPECT_EQ(args[4], "C:\\X");
+  EXPECT_EQ(args[5], "/EAVIEW");
+  EXPECT_EQ(args[6], nowhere);  // its directory is missing: no file can be made there
 }
 
 TEST_F(PathTest, CodePageNamesReachUtf8Files) {
