@@ -203,16 +203,17 @@ TEST_F(IniCmdTest, WhileAWorkerRunsOnlyCommandsThatTheProgramSendsRun) {
   // A pane key posts its command itself: Print Window runs during a fill.
   Command(3322, CMDSRC_OTHER);
   EXPECT_EQ(ErrorBeeps(), 2u);
-  auto calls = IniPendingCalls();
-  if (!calls.empty()) {
-    EXPECT_EQ(calls, std::vector<std::string>{"IniPrintWindow(3322)"});
-  }
+  EXPECT_EQ(IniPendingCalls(), std::vector<std::string>{"IniPrintWindow(3322)"});
   sThreadCount = 0;
 }
 
 TEST_F(IniCmdTest, SafeModeRefusesEveryModifyingCommandFromEverySource) {
   fSafe = TRUE;
-  std::vector<USHORT> refused = IniMenuSafeList();
+  // The rule's list as written, not the code's own copy of it.
+  std::vector<USHORT> refused = {16,   37,   30,   31,   32,   33,    34,    53,    50,    52,    51,
+                                 1101, 1102, 1200, 1201, 1202, 40,    41,    42,    45,    46,    47,
+                                 48,   3400, 3406, 3407, 2110, 2104,  2105,  2106,  2107,  3410,  3405,
+                                 2113, 3415, 13002, 12822, 12826, 12828, 12825, 12811, 12824};
   for (USHORT id : {93, 94, 1209, 1210, 1299, 2110, 2500, 2610, 2705, 2800, 10000, 10010}) refused.push_back(id);
   size_t sent = 0;
   for (USHORT source : {CMDSRC_MENU, kToolbarSource, CMDSRC_OTHER}) {
@@ -243,11 +244,8 @@ TEST_F(IniCmdTest, SafeModeLetsTheReadingEAFunctionsRun) {
   fSafe = TRUE;
   for (USHORT id : {2200, 2310, 2400, 2900, 3700}) Command(id);
   EXPECT_EQ(ErrorBeeps(), 0u);
-  auto calls = IniPendingCalls();
-  if (!calls.empty()) {
-    EXPECT_EQ(calls, (std::vector<std::string>{"IniDoEAFunc(1, 1)", "IniDoEAFunc(3, 11)", "IniDoEAFunc(4, 1)",
-                                               "IniDoEAFunc(8, 1)", "IniDoEAFunc(10, 1)"}));
-  }
+  EXPECT_EQ(IniPendingCalls(), (std::vector<std::string>{"IniDoEAFunc(1, 1)", "IniDoEAFunc(3, 11)", "IniDoEAFunc(4, 1)",
+                                                          "IniDoEAFunc(8, 1)", "IniDoEAFunc(10, 1)"}));
 }
 
 TEST_F(IniCmdTest, ToolbarSubmenuComesUpUnderTheToolbar) {
@@ -586,30 +584,21 @@ TEST_F(IniCmdTest, DecodedCommandsReachTheirOperationsWithTheirArguments) {
 TEST_F(IniCmdTest, BothProfilesRunTheSystemProfileFirstAndTheUserProfileAfterACancel) {
   struct Case {
     USHORT id;
-    const char* call;
     const char* firstTitle;
     const char* secondTitle;
   } cases[] = {
-      {1105, "IniDoMoveCopy", "Select New System INI File", "Select New User INI File"},
-      {1902, "IniDoBackup", "Select System INI Backup File", "Select User INI Backup File"},
+      {1105, "Select New System INI File", "Select New User INI File"},
+      {1902, "Select System INI Backup File", "Select User INI Backup File"},
   };
   for (const auto& c : cases) {
     IniPendingClear();
     std::vector<std::string> titles;
     CancelFileDialogs(2, &titles);
     Command(c.id);
-    auto calls = IniPendingCalls();
-    if (calls.empty()) {
-      EXPECT_EQ(titles, (std::vector<std::string>{c.firstTitle, c.secondTitle})) << c.id;
-    } else {
-      EXPECT_EQ(calls, (std::vector<std::string>{std::string(c.call) + "(35, system)",
-                                                 std::string(c.call) + "(35, user)"}))
-          << c.id;
-      PlatDriverStop();  // the unused answers go
-      PlatDriverOptions options;
-      options.modalLimitMs = 3000;
-      PlatDriverStart(options);
-    }
+    // The operation itself runs: it asks for the system file, then for the
+    // user file after the first was cancelled.
+    EXPECT_TRUE(IniPendingCalls().empty()) << c.id;
+    EXPECT_EQ(titles, (std::vector<std::string>{c.firstTitle, c.secondTitle})) << c.id;
     EXPECT_EQ(fSysLogErr, 0u) << c.id;
   }
 }

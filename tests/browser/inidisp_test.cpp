@@ -187,11 +187,21 @@ class IniMainWindowTest : public ::testing::Test {
     return disabled;
   }
 
+  // The modifying items Safe Mode disables, written out here so that the
+  // menus are checked against the rule, not against the code's own list.
+  static const std::vector<USHORT>& SafeList() {
+    static const std::vector<USHORT> list = {
+        16,   37,   30,   31,   32,   33,   34,   53,   50,   52,   51,    1101,  1102,  1200,
+        1201, 1202, 40,   41,   42,   45,   46,   47,   48,   3400, 3406,  3407,  2110,  2104,
+        2105, 2106, 2107, 3410, 3405, 2113, 3415, 13002, 12822, 12826, 12828, 12825, 12811, 12824};
+    return list;
+  }
+
   static std::set<USHORT> SafeItemsOf(HWND menu) {
     std::vector<USHORT> ids;
     MenuIds(menu, ids);
     std::set<USHORT> held;
-    for (USHORT id : IniMenuSafeList())
+    for (USHORT id : SafeList())
       if (std::find(ids.begin(), ids.end(), id) != ids.end()) held.insert(id);
     return held;
   }
@@ -313,6 +323,7 @@ TEST_F(IniMainWindowTest, TestCommandsStayOnlyWithInitestYes) {
 }
 
 TEST_F(IniMainWindowTest, SafeModeDisablesExactlyTheSafeListInTheMenuAndEachPopup) {
+  EXPECT_EQ(IniMenuSafeList(), SafeList());  // in the order the rule gives
   fSafe = TRUE;
   fTestYes = TRUE;
   Create();
