@@ -35,6 +35,7 @@ PSZ pchKeySelect = nullptr;
 LONG sOldAppIndex = -1;
 LONG sOldKeyIndex = -1;
 ULONG ulMLEClickPos = 0;
+std::atomic<LONG> sFillsRunning{0};
 
 namespace {
 
@@ -120,6 +121,9 @@ void IniBoxRelease(FILLREQ* pReq) {
   LONG count = sThreadCount.load();
   while (count > 0 && !sThreadCount.compare_exchange_weak(count, count - 1)) {
   }
+  LONG fills = sFillsRunning.load();
+  while (fills > 0 && !sFillsRunning.compare_exchange_weak(fills, fills - 1)) {
+  }
 }
 
 // Shows the progress box when wanted, sets the wait pointer, raises the
@@ -139,6 +143,7 @@ ULONG IniBoxStartThread(FILLREQ* pReq, PCSZ pszTitle, PFNTHREAD pfnThread) {
   if (code == 0) {
     IniUtilSetWaitPointer();
     ++sThreadCount;
+    ++sFillsRunning;
     ULONG ticket = IniBoxTicket(pReq);
     TID tid = 0;
     if (DosCreateThread(&tid, pfnThread, ticket, CREATE_READY, INI_FILL_STACK) != NO_ERROR) {
@@ -645,5 +650,6 @@ void IniBoxForget() {
   pchAppSelect = pchKeySelect = nullptr;
   sAppCount = sKeyCount = 0;
   sOldAppSelect = sOldKeySelect = sOldAppIndex = sOldKeyIndex = -1;
+  sFillsRunning = 0;
   ulMLEClickPos = 0;
 }

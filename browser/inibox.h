@@ -10,6 +10,7 @@
 // IniBoxFillMessage and posts the request's semaphore.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/os2def.h"
@@ -81,6 +82,9 @@ extern MLELINE** pmleLines;  // sMLECount dump lines of the shown value
 extern LONG sMLECount;       // 0 while no value is shown
 extern LONG sAppCount;       // names handed to the lists by their last fill
 extern LONG sKeyCount;
+// Fills started whose end the window has not handled yet; pane output
+// waits until there are none before it reads the panes.
+extern std::atomic<LONG> sFillsRunning;
 // Cursor position remembered at a button-1 press in the value pane, 0 none.
 extern ULONG ulMLEClickPos;
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "browser/inibox_print.h"
 #include "browser/inicmd_pending.h"
 #include "browser/inidlg.h"
 #include "browser/inifind.h"

@@ -73,14 +73,6 @@ INI_PENDING LONG IniCompTarget(HWND, ULONG idSetting, PSZ) {
   IniPendingNote("IniCompTarget", static_cast<long>(idSetting));
   return 1;
 }
-INI_PENDING ULONG IniWriteWindow(ULONG ulCommand) {
-  IniPendingNote("IniWriteWindow", static_cast<long>(ulCommand));
-  return 0;
-}
-INI_PENDING ULONG IniPrintWindow(ULONG ulCommand) {
-  IniPendingNote("IniPrintWindow", static_cast<long>(ulCommand));
-  return 0;
-}
 INI_PENDING ULONG IniChangeUserSystem(ULONG ulMode, PCSZ, PCSZ, ULONG ulReopen) {
   IniPendingNote("IniChangeUserSystem", static_cast<long>(ulMode), static_cast<long>(ulReopen));
   return 0;

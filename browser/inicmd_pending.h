@@ -36,9 +36,6 @@ MRESULT IniHelpError(ULONG msg, MPARAM mp1, MPARAM mp2);
 // Compare source or target: 0 chosen (full name in the buffer), 1
 // cancelled or refused, -1 a failure.
 LONG IniCompTarget(HWND hwndOwner, ULONG idSetting, PSZ pszBuffer);
-// Pane output: 3301/3311/3321 write, 3302/3312/3322 print.
-ULONG IniWriteWindow(ULONG ulCommand);
-ULONG IniPrintWindow(ULONG ulCommand);
 // Switches the live user (1), system (2) or both (3) profiles.
 ULONG IniChangeUserSystem(ULONG ulMode, PCSZ pszSystem, PCSZ pszUser, ULONG ulReopen);
 // Re-applies the current pair.

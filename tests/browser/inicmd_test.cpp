@@ -200,10 +200,17 @@ TEST_F(IniCmdTest, WhileAWorkerRunsOnlyCommandsThatTheProgramSendsRun) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"No Original Find to Repeat"});
   EXPECT_EQ(ErrorBeeps(), 2u);
 
-  // A pane key posts its command itself: Print Window runs during a fill.
+  // A pane key posts its command itself: Print Window runs while a worker
+  // runs, and here tells that there is no printer.
+  ASSERT_EQ(DosCreateEventSem(nullptr, &hevDoingOutput, 0, TRUE), NO_ERROR);
+  PlatDriverExpectMessageBox("The Default Printer could not be found.", MBID_OK);
   Command(3322, CMDSRC_OTHER);
+  EXPECT_TRUE(PlatDriverWaitFor([] { return sThreadCount == 1 && PlatDriverMessageBoxes().size() == 2; }, 5000));
+  EXPECT_TRUE(PlatDriverWaitFor([] { return DosWaitEventSem(hevDoingOutput, SEM_IMMEDIATE_RETURN) == NO_ERROR; }, 5000));
   EXPECT_EQ(ErrorBeeps(), 2u);
-  EXPECT_EQ(IniPendingCalls(), std::vector<std::string>{"IniPrintWindow(3322)"});
+  EXPECT_EQ(fSysLogErr, 0u);
+  DosCloseEventSem(hevDoingOutput);
+  hevDoingOutput = 0;
   sThreadCount = 0;
 }
 
