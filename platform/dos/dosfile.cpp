@@ -171,6 +171,18 @@ APIRET PlatMapErrno(int err) {
   }
 }
 
+APIRET PlatMapPathErrno(int err, bool last) {
+  switch (err) {
+    case ENOENT: return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    case ENOTDIR:
+    case ELOOP: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    default: return ERROR_NOT_READY;
+  }
+}
+
 ULONG PlatReadAttributes(const std::string& host) {
   struct stat st {};
   if (::stat(host.c_str(), &st) != 0) return 0;
@@ -409,7 +421,10 @@ APIRET DosQueryPathInfo(PCSZ pszPath, FILESTATUS3* pfs) {
   rc = PlatFaultCheck(r.host, PlatFaultOp::Info);
   if (rc != NO_ERROR) return rc;
   struct stat st {};
-  if (::stat(r.host.c_str(), &st) != 0) return r.exists ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+  if (::stat(r.host.c_str(), &st) != 0) {
+    if (errno == ENOENT) return r.exists ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    return PlatMapPathErrno(errno, true);
+  }
   *pfs = FILESTATUS3();
   FillStatus(r.host, st, PlatReadAttributes(r.host), pfs);
   return NO_ERROR;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -89,7 +90,9 @@ APIRET List(const std::string& spec, ULONG mask, std::vector<FILEFINDBUF3>& out)
   APIRET rc = PlatResolve(parent.c_str(), dir);
   if (rc != NO_ERROR) return rc;
   struct stat dst {};
-  if (!dir.exists || ::stat(dir.host.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return ERROR_PATH_NOT_FOUND;
+  if (!dir.exists) return ERROR_PATH_NOT_FOUND;
+  if (::stat(dir.host.c_str(), &dst) != 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : PlatMapPathErrno(errno, false);
+  if (!S_ISDIR(dst.st_mode)) return ERROR_PATH_NOT_FOUND;
   rc = PlatFaultCheck(dir.host, PlatFaultOp::Info);
   if (rc != NO_ERROR) return rc;
 
@@ -103,7 +106,7 @@ APIRET List(const std::string& spec, ULONG mask, std::vector<FILEFINDBUF3>& out)
       found.push_back(MakeEntry("..", pst, FILE_DIRECTORY));
   }
   DIR* d = ::opendir(dir.host.c_str());
-  if (d == nullptr) return PlatMapErrno(errno);
+  if (d == nullptr) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : PlatMapPathErrno(errno, false);
   std::vector<FILEFINDBUF3> named;
   std::string base = dir.host == "/" ? std::string() : dir.host;
   while (dirent* e = ::readdir(d)) {

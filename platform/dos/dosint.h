@@ -24,6 +24,13 @@ bool PlatFindDrive(char c, PlatDriveEntry& entry);
 
 // OS/2 return code of a host errno.
 APIRET PlatMapErrno(int err);
+// The return code of a failed path query (a lookup, stat or directory
+// read). Only what plainly says "missing" or "refused" maps to those
+// codes: ENOENT 2 (3 for a directory on the way), ENOTDIR and ELOOP 3,
+// EACCES/EPERM 5, ENAMETOOLONG 206. Everything else, I/O and network
+// errors above all, answers 21 (not ready), so that a path on a mount
+// that does not answer is never judged missing.
+APIRET PlatMapPathErrno(int err, bool last);
 
 // Case folding of a name for comparisons (UTF-8 aware; bytes that are not
 // valid UTF-8 are taken as code page 850 first).

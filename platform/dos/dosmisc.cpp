@@ -348,8 +348,10 @@ APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG, ULONG ulFSAInfoLevel, FSQBUFF
   pfsqb->szName = std::string(1, d.letter) + ":";
   pfsqb->iType = d.kind == PlatDriveKind::LAN ? FSAT_REMOTEDRV : FSAT_LOCALDRV;
   switch (d.kind) {
-    case PlatDriveKind::FAT:
-    case PlatDriveKind::Removable: pfsqb->szFSDName = "FAT"; break;
+    case PlatDriveKind::FAT: pfsqb->szFSDName = "FAT"; break;
+    // A name outside the known file systems sends the caller to the drive
+    // test, whose parameter block then tells a floppy from a fixed disk.
+    case PlatDriveKind::Removable: pfsqb->szFSDName = "removable"; break;
     case PlatDriveKind::JFS: pfsqb->szFSDName = "JFS"; break;
     case PlatDriveKind::CDFS: pfsqb->szFSDName = "CDFS"; break;
     case PlatDriveKind::LAN: pfsqb->szFSDName = "LAN"; break;

@@ -87,7 +87,7 @@ constexpr USHORT FSAT_REMOTEDRV = 4;
 struct FSQBUFFER2 {
   USHORT iType = 0;        // FSAT_LOCALDRV, or FSAT_REMOTEDRV for LAN drives
   std::string szName;      // "C:"
-  std::string szFSDName;   // "FAT", "HPFS", "JFS", "CDFS", "LAN"
+  std::string szFSDName;   // "FAT", "HPFS", "JFS", "CDFS", "LAN", "removable"
   std::vector<BYTE> rgFSAData;
 };
 // pszDeviceName "C:" (level FSAIL_QUERYNAME). 15 for a letter outside

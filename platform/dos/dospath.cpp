@@ -207,12 +207,21 @@ PlatCwd CurrentDir() {
 // Looks name up in dir: exact first, then without regard to case (the
 // smallest of several matches in listing order). Returns the spelling on
 // the host, or empty.
-std::string LookupEntry(const std::string& dir, const std::string& name) {
+std::string LookupEntry(const std::string& dir, const std::string& name, int* err) {
+  *err = 0;
   std::string exact = (dir == "/" ? "" : dir) + "/" + name;
   struct stat st {};
   if (::lstat(exact.c_str(), &st) == 0) return name;
+  if (errno != ENOENT) {
+    // A lookup that could not be made is no proof of absence.
+    *err = errno;
+    return {};
+  }
   DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return {};
+  if (d == nullptr) {
+    if (errno != ENOENT) *err = errno;
+    return {};
+  }
   std::string folded = PlatFoldName(name);
   std::string best;
   while (dirent* e = ::readdir(d)) {
@@ -449,7 +458,9 @@ APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild) {
   for (size_t i = 0; i < comps.size(); ++i) {
     bool last = i + 1 == comps.size();
     bool wild = last && comps[i].find_first_of("*?") != std::string::npos;
-    std::string found = wild ? std::string() : LookupEntry(cur, comps[i]);
+    int lookupErr = 0;
+    std::string found = wild ? std::string() : LookupEntry(cur, comps[i], &lookupErr);
+    if (found.empty() && lookupErr != 0 && lookupErr != ENOTDIR) return PlatMapPathErrno(lookupErr, last);
     if (found.empty()) {
       if (!last) return ERROR_PATH_NOT_FOUND;
       out.exists = false;
@@ -459,7 +470,7 @@ APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild) {
     comps[i] = found;
     std::string next = JoinHost(cur, {found}, 1);
     struct stat lst {};
-    if (::lstat(next.c_str(), &lst) != 0) return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    if (::lstat(next.c_str(), &lst) != 0) return PlatMapPathErrno(errno, last);
     if (S_ISLNK(lst.st_mode) && realRoot != "/") {
       std::string target = RealPath(next);
       if (target.empty()) {
