@@ -9,6 +9,7 @@
 
 #include "browser/inibox_print.h"
 #include "browser/inicmd_pending.h"
+#include "browser/inicomp.h"
 #include "browser/inidlg.h"
 #include "browser/inifind.h"
 #include "browser/inidisp.h"

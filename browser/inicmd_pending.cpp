@@ -52,7 +52,6 @@ void IniPendingClear() {
     return WinDefDlgProc(hwnd, msg, mp1, mp2);                                  \
   }
 INI_PENDING_DLGPROC(IniOptionDlgProc)
-INI_PENDING_DLGPROC(IniCompDlgProc)
 INI_PENDING_DLGPROC(IniRepOptionDlgProc)
 INI_PENDING_DLGPROC(IniEADefDlgProc)
 INI_PENDING_DLGPROC(IniDeskDefDlgProc)
@@ -69,10 +68,6 @@ INI_PENDING USHORT IniSendHelpMsg(ULONG msg) {
 }
 INI_PENDING MRESULT IniHelpError(ULONG, MPARAM, MPARAM) { return MRFROMLONG(TRUE); }
 
-INI_PENDING LONG IniCompTarget(HWND, ULONG idSetting, PSZ) {
-  IniPendingNote("IniCompTarget", static_cast<long>(idSetting));
-  return 1;
-}
 INI_PENDING ULONG IniChangeUserSystem(ULONG ulMode, PCSZ, PCSZ, ULONG ulReopen) {
   IniPendingNote("IniChangeUserSystem", static_cast<long>(ulMode), static_cast<long>(ulReopen));
   return 0;
@@ -82,8 +77,6 @@ INI_PENDING ULONG IniResetDesk() {
   return 0;
 }
 
-INI_PENDING PSZ pchSourceComp = nullptr;
-INI_PENDING PSZ pchTargetComp = nullptr;
 INI_PENDING LONG sKeyCount = 0;
 
 INI_PENDING ULONG IniDoEAFunc(ULONG ulFunction, ULONG ulScope) {

@@ -17,7 +17,6 @@
 // ---- Dialog procedures --------------------------------------------------------
 MRESULT IniAbtDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);        // 13
 MRESULT IniOptionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);     // 401
-MRESULT IniCompDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);       // 1501, a CompareRequest
 MRESULT IniEADefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // 3000
 MRESULT IniDeskDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 3500
 MRESULT IniExplainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 3901, the command
@@ -33,18 +32,11 @@ USHORT IniSendHelpMsg(ULONG msg);
 MRESULT IniHelpError(ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // ---- Browser operations ---------------------------------------------------------
-// Compare source or target: 0 chosen (full name in the buffer), 1
-// cancelled or refused, -1 a failure.
-LONG IniCompTarget(HWND hwndOwner, ULONG idSetting, PSZ pszBuffer);
 // Switches the live user (1), system (2) or both (3) profiles.
 ULONG IniChangeUserSystem(ULONG ulMode, PCSZ pszSystem, PCSZ pszUser, ULONG ulReopen);
 // Re-applies the current pair.
 ULONG IniResetDesk();
 
-// The compare files last chosen, 360 characters each, allocated on first
-// use and kept for the run.
-extern PSZ pchSourceComp;
-extern PSZ pchTargetComp;
 
 // Keys in the Keys list.
 extern LONG sKeyCount;

@@ -9,6 +9,7 @@
 
 #include "browser/inicmd.h"
 #include "browser/inicmd_pending.h"
+#include "browser/inicomp.h"
 #include "browser/inidisp_pending.h"
 #include "browser/inifind.h"
 #include "browser/inigroup.h"
