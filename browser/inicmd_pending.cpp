@@ -52,7 +52,6 @@ void IniPendingClear() {
     return WinDefDlgProc(hwnd, msg, mp1, mp2);                                  \
   }
 INI_PENDING_DLGPROC(IniOptionDlgProc)
-INI_PENDING_DLGPROC(IniRepOptionDlgProc)
 INI_PENDING_DLGPROC(IniEADefDlgProc)
 INI_PENDING_DLGPROC(IniDeskDefDlgProc)
 INI_PENDING_DLGPROC(IniExplainDlgProc)
