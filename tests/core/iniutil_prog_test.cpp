@@ -475,3 +475,21 @@ TEST_F(IniProgTest, RepairWindowSortsItsObjectLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole way a command file takes: CMD.EXE found on the PATH view,
+// the argument text handed over unsplit, the "/C" rule and %1.
+TEST_F(IniProgTest, TheStandInCommandProcessorRunsACommandFileWithItsParameter) {
+  std::string standIns = std::string(VELTRANE_BIN_DIR) + "/os2";
+  ::setenv("OS2_PATH", PlatHostToDrivePath(standIns).c_str(), 1);
+  WriteText(C("SRC.TXT"), "source");
+  std::filesystem::create_directories(C("A B"));
+  WriteText(C("A B/E.CMD"), "@ECHO OFF\r\nCOPY \"C:\\SRC.TXT\" \"C:\\GOT%1.TXT\"\r\n");
+  EXPECT_EQ(IniRunProgram(nullptr, "/C \"\"C:\\A B\\E.CMD\" 07\"", 0, 1), 0u);
+  ::unsetenv("OS2_PATH");
+  EXPECT_EQ(ReadText(C("GOT07.TXT")), "source");
+  EXPECT_TRUE(PlatDriverMessageBoxes().empty());
+}
+
+}  // namespace
