@@ -4,7 +4,6 @@
 // module gives the strong definitions, and its stand-ins leave this file.
 #include <string>
 
-#include "platform/pm/pmwin.h"
 #include "repair/inirep.h"
 
 #define INI_PENDING __attribute__((weak))
@@ -77,12 +76,3 @@ INI_PENDING ULONG IniRepDeselectHandle(PREPRECORD) { return 0; }
 INI_PENDING ULONG IniRepSelectWPSs(PREPRECORD) { return 0; }
 INI_PENDING ULONG IniRepDeselectWPS(PREPRECORD) { return 0; }
 
-// Until the print functions exist there is no printer: the print ends
-// quietly, as it does without a default printer.
-INI_PENDING void IniRepPrint(ULONG) {
-  HAB hab = 0;
-  HMQ hmq = 0;
-  ULONG code = IniThreadInit(&hab, &hmq) != 0 ? 1 : 0;
-  WinPostMsg(hwndRep, INI_MSG_REPEND, MPFROMLONG(code), MPVOID);
-  IniThreadEnd(hab, hmq);
-}

@@ -10,10 +10,13 @@
 // collected anew, with the WPS table judged against it, before a type
 // that shows handle or WPS verdicts uses it.
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 
 #include "core/inieacom.h"
 #include "core/iniglob.h"
 #include "core/iniprf.h"
+#include "core/iniprnt.h"
 #include "core/iniutil.h"
 #include "core/iniutil_prog.h"
 #include "platform/dos/dosfile.h"
@@ -157,5 +160,62 @@ void IniRepThread(ULONG) {
   if (!WinPostMsg(hwndRep, INI_MSG_REPEND, MPFROMLONG(code), MPVOID) && code == 0) {
     IniThreadErrorExit(1125, 61);
   }
+  IniThreadEnd(hab, hmq);
+}
+
+// ---- The print thread ----------------------------------------------------------------------
+// It walks the window one line at a time through the dialog, which stays
+// busy while the print runs, so the lines cannot change under it.
+
+namespace {
+
+// The print's steps: 0, 1 after a failure already reported, or a code.
+ULONG IniRepPrintLines(PRINTJOB* pJob) {
+  ULONG open = IniPrntOpen(pJob);
+  // Without a default printer the user has been told: a quiet end.
+  if (open == 1) return 0;
+  if (open != 0) return 1;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  IniRepHeader(pJob->line, sizeof pJob->line, "Repair Window Contents", &local);
+  ULONG code = IniPrntLine(pJob) == 0 ? 0 : 1;
+  PREPRECORD previous = nullptr;
+  for (LONG line = 0; code == 0 && line < sRepListCurr && !fESCHit; ++line) {
+    ULONG posts = 0;
+    if (DosResetEventSem(hevPrintLine, &posts) != NO_ERROR) {
+      code = 1101;
+    } else if (!WinPostMsg(hwndRep, WM_USER + 23, MPFROMP(previous), MPFROMSHORT(line == 0 ? 0 : 1))) {
+      code = 1125;
+    } else if (DosWaitEventSem(hevPrintLine, SEM_INDEFINITE_WAIT) != NO_ERROR) {
+      code = 1101;
+    } else if ((previous = IniRepPrintLine()) == nullptr) {
+      code = 1120;
+    } else {
+      PCSZ text = previous->recc.pszText != nullptr ? previous->recc.pszText : "";
+      std::snprintf(pJob->line, sizeof pJob->line, "%s", text);
+      if (pJob->line[0] != '\0' && IniPrntLine(pJob) != 0) code = 1;
+    }
+  }
+  // The job is closed also after a failed line, so no handle stays open.
+  IniPrntClose(pJob);
+  return code;
+}
+
+}  // namespace
+
+void IniRepPrint(ULONG) {
+  HAB hab = 0;
+  HMQ hmq = 0;
+  ULONG code = 0;
+  if (IniThreadInit(&hab, &hmq) != 0) {
+    code = 1;
+  } else {
+    PRINTJOB job;
+    job.hab = hab;
+    code = IniRepPrintLines(&job);
+  }
+  if (!WinPostMsg(hwndRep, INI_MSG_REPEND, MPFROMLONG(code), MPVOID) && code == 0) code = 1125;
+  IniThreadErrorExit(code, 60);
   IniThreadEnd(hab, hmq);
 }

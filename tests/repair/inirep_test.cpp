@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/spl/splbackend.h"
 #include "tests/repair/reptest.h"
+#include "tests/support/printerbuilder.h"
 
 namespace {
 
@@ -341,6 +343,46 @@ TEST_F(IniRepDialogTest, EscapeDuringARunReleasesEverythingAndCloses) {
   EXPECT_EQ(hwndRep, 0u);  // the dialog closed
   EXPECT_TRUE(Lines().empty());
   EXPECT_EQ(pTestTable, nullptr);
+}
+
+TEST_F(IniRepDialogTest, PrintPutsTheHeaderAndTheLinesOnTheDefaultPrinter) {
+  PlatSplUseRecorder();
+  ASSERT_TRUE(fixture::SetPrinter("P1", "LPT1", "DRV", "", "Q1"));
+  Open();
+  PlatDriverExpectMessageBox("There is nothing to Print", MBID_OK);
+  Click(1703);
+  ChooseType(17);
+  Execute();
+  Click(1703);
+  EXPECT_TRUE(PumpUntil([] { return !fRepWorking; }));
+  Settle();
+  auto jobs = PlatSplRecordedJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  auto texts = PlatSplJobTexts(jobs[0]);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0].rfind("Repair Window Contents on ", 0), 0u);
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.end()),
+            (std::vector<std::string>{"PM_Old A", "PM_Old B", "PM_Old C"}));
+  EXPECT_TRUE(jobs[0].ended);
+  EXPECT_EQ(sThreadCount, 0);
+  EXPECT_EQ(hwndRep, dlg_);  // the dialog stays open
+  PlatSplSetBackend(nullptr);
+}
+
+TEST_F(IniRepDialogTest, PrintWithoutAPrinterEndsQuietly) {
+  PlatSplUseRecorder();
+  ASSERT_TRUE(fixture::SetDefaultPrinter(""));
+  Open();
+  ChooseType(17);
+  Execute();
+  PlatDriverExpectMessageBox("The Default Printer could not be found.", MBID_OK);
+  Click(1703);
+  EXPECT_TRUE(PumpUntil([] { return !fRepWorking; }));
+  Settle();
+  EXPECT_TRUE(PlatSplRecordedJobs().empty());
+  EXPECT_EQ(hwndRep, dlg_);
+  EXPECT_EQ(fSysLogErr, 0u);
+  PlatSplSetBackend(nullptr);
 }
 
 }  // namespace
