@@ -138,10 +138,21 @@ class IniStartTest : public ::testing::Test {
 // The first file's fills run on their own threads and own the edit state
 // while they do. Once they have ended, the window thread itself takes the
 // state over (in memory the program may free) and does the rest of the set-up.
+// Waits until the start-up's fills are over: the main window is shown, no
+// worker runs and the window thread waits for messages with none queued.
+// Between two fills the count is 0 while the next one's start is still
+// queued, so the count is read again once the thread is idle.
+bool WaitForQuiet() {
+  return PlatDriverWaitFor(
+      [] {
+        return fMainVisible == TRUE && sThreadCount.load() == 0 && PlatDriverWaitIdle(hwndMain, 100) &&
+               sThreadCount.load() == 0;
+      },
+      5000);
+}
+
 void TakeOverTheEdit(PCSZ app, PCSZ key, PCSZ value, std::function<void()> then = nullptr) {
-  EXPECT_TRUE(PlatDriverWaitFor([] { return fMainVisible == TRUE && sThreadCount.load() == 0; }, 5000))
-      << "workers: " << sThreadCount.load();
-  EXPECT_TRUE(PlatDriverWaitIdle(hwndMain, 5000));
+  EXPECT_TRUE(WaitForQuiet()) << "workers: " << sThreadCount.load();
   std::atomic<bool> done{false};
   std::string a(app), k(key), v(value);
   EXPECT_TRUE(PlatRunOnWindowThread(hwndMain, [&] {
@@ -429,16 +440,25 @@ TEST_F(IniStartTest, SafeModeBuildWritesNoSetting) {
 // file commands do; with temp the file is one the program made.
 void OpenAsShown(PCSZ name, BOOL temp) {
   // The start-up's own first file and its fills come first.
-  EXPECT_TRUE(PlatDriverWaitFor([] { return fMainVisible == TRUE && sThreadCount.load() == 0; }, 5000));
+  EXPECT_TRUE(WaitForQuiet()) << name;
   PSZ copy = IniStrDup(name, 0);
   IniFree(pchCurrentWindow);
   pchCurrentWindow = copy;
   fTempFile = temp;
-  WinSendMsg(hwndMain, INI_MSG_OPENFILE, MPVOID, MPVOID);
+  WinPostMsg(hwndMain, INI_MSG_OPENFILE, MPVOID, MPVOID);
+  // Done when the window thread has taken the name over (or has gone).
+  EXPECT_TRUE(PlatDriverWaitFor(
+      [&] {
+        PCSZ opened = IniDispOpenedFile();
+        return !WinIsWindow(0, hwndFrame) || PlatDriverMessageBoxes().size() != 0 ||
+               (opened != nullptr && std::strcmp(opened, name) == 0 && sThreadCount.load() == 0);
+      },
+      5000))
+      << name;
 }
 
 TEST_F(IniStartTest, CloseDeletesATemporaryShownFile) {
-  std::ofstream(dir_ + "/TEMP.INI").close();
+  fixture::WriteFileBytes(dir_ + "/TEMP.INI", fixture::BuildProfile({{"Temp", {{"Key", fixture::Text("v")}}}}));
   EXPECT_EQ(Run({}, [] {
               OpenAsShown("C:\\TEMP.INI", TRUE);
               EXPECT_TRUE(fTempCurFile);
@@ -453,7 +473,7 @@ TEST_F(IniStartTest, CloseDeletesATemporaryShownFile) {
 // did not open (it may be the user's profile) and takes only its own
 // temporary file away.
 TEST_F(IniStartTest, CloseAfterAFailedOpenKeepsTheFileThatFailed) {
-  std::ofstream(dir_ + "/TEMP.INI").close();
+  fixture::WriteFileBytes(dir_ + "/TEMP.INI", fixture::BuildProfile({{"Temp", {{"Key", fixture::Text("v")}}}}));
   std::ofstream(dir_ + "/DAMAGED.INI") << "not a profile at all";
   PlatDriverExpectMessageBox("Cannot be Opened as an INI file", MBID_CANCEL);
   EXPECT_EQ(Run({}, [] {
@@ -469,7 +489,7 @@ TEST_F(IniStartTest, CloseAfterAFailedOpenKeepsTheFileThatFailed) {
 }
 
 TEST_F(IniStartTest, CloseShowsAFailedDeletionAndGoesOn) {
-  std::ofstream(dir_ + "/TEMP.INI").close();
+  fixture::WriteFileBytes(dir_ + "/TEMP.INI", fixture::BuildProfile({{"Temp", {{"Key", fixture::Text("v")}}}}));
   PlatDriverExpectMessageBox("Could Not Delete", MBID_OK);
   EXPECT_EQ(Run({}, [] {
               OpenAsShown("C:\\TEMP.INI", TRUE);
