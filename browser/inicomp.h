@@ -156,5 +156,8 @@ MRESULT IniCompWrtDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Copies the application or key of one difference from the file to use
 // (its source side when fSource) into the Write INI file. 0 or a code.
 ULONG IniWriteAppKey(HINI hiniWrite, HINI hiniFrom, LONG index, BOOL fSource);
-// The write worker.
+// The write and print workers.
 void IniWriteThread(ULONG ulUnused);
+void IniCompPrint(ULONG ulUnused);
+// The header line of the printed list.
+std::string IniCompPrintHeader(ULONG month, ULONG day, ULONG year, ULONG hour, ULONG minute);

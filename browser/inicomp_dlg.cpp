@@ -245,8 +245,9 @@ void IniCompWrite(HWND hwnd) {
 }
 
 void IniCompStartPrint(HWND hwnd) {
-  (void)hwnd;
-  WinAlarm(HWND_DESKTOP, WA_ERROR);
+  fCompBusy = TRUE;
+  ULONG code = IniCompStartWorker(hwnd, IniCompPrint, fOptionDispWrite, "Printing");
+  if (code != 0) IniCompFail(hwnd, code);
 }
 
 void IniCompCommand(HWND hwnd, USHORT command) {

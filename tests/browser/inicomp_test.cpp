@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +33,8 @@
 #include "platform/pm/windriver.h"
 #include "platform/prf/prf.h"
 #include "platform/prf/prftest.h"
+#include "platform/spl/splbackend.h"
+#include "tests/support/printerbuilder.h"
 #include "tests/support/profilebuilder.h"
 
 namespace {
@@ -547,6 +550,39 @@ TEST_F(IniCompTest, SafeModeOffersOnlyTheListFile) {
   });
 }
 
+TEST(IniCompPrintHeader, NamesTheListAndTheTime) {
+  EXPECT_EQ(IniCompPrintHeader(1, 2, 2007, 9, 5), "Compare Write Listbox Contents on 01/02/07 at 09:05");
+  EXPECT_EQ(IniCompPrintHeader(12, 31, 1999, 23, 59), "Compare Write Listbox Contents on 12/31/99 at 23:59");
+}
+
+TEST_F(IniCompTest, PrintPutsTheDatedHeaderAndTheListOnThePrinter) {
+  WritePair();
+  PlatSplUseRecorder();
+  ASSERT_TRUE(fixture::SetPrinter("P1", "LPT1", "DRV", "", "Q1"));
+  char source[] = "C:\\A.INI";
+  char target[] = "C:\\B.INI";
+  CompareRequest request{80, source, target, 1, 0};
+  RunDialog(&request, [](HWND dlg) {
+    ASSERT_TRUE(WaitEnded(1));
+    PlatDriverPressButton(dlg, INI_COMP_PRINT);
+    ASSERT_TRUE(WaitEnded(2));
+    PlatDriverPressButton(dlg, DID_OK);
+  });
+  auto jobs = PlatSplRecordedJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  std::vector<std::string> printed = PlatSplJobTexts(jobs[0]);
+  PlatSplSetBackend(nullptr);
+  ASSERT_EQ(printed.size(), 5u);
+  EXPECT_TRUE(std::regex_match(
+      printed[0], std::regex("Compare Write Listbox Contents on \\d\\d/\\d\\d/\\d\\d at \\d\\d:\\d\\d")))
+      << printed[0];
+  EXPECT_EQ(std::vector<std::string>(printed.begin() + 1, printed.end()),
+            (std::vector<std::string>{"App OnlyA is Not in the Target File", "App App is Not in the Target File",
+                                      "App OnlyB is Not in the Source File", "App app is Not in the Source File"}));
+  EXPECT_EQ(sThreadCount, 0);
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
 TEST_F(IniCompTest, AnEAFileAgainstAnINIFileIsRefusedAndEndsTheDialog) {
   WritePair();
   WriteEA("X.EA", "C:\\DIR", {EAEntry("C:\\DIR\\F.TXT", "a")});
@@ -561,9 +597,15 @@ TEST_F(IniCompTest, AnEAFileAgainstAnINIFileIsRefusedAndEndsTheDialog) {
 
 TEST_F(IniCompTest, EscapeDuringALongCompareEndsTheDialogWithEverythingGivenBack) {
   std::vector<AppSpec> a, b;
-  for (int i = 0; i < 3000; ++i) {
-    a.push_back({"A" + std::to_string(i), {{"k", Text("1")}}});
-    b.push_back({"B" + std::to_string(i), {{"k", Text("1")}}});
+  // Long enough that the Escape comes while it runs: every value differs.
+  for (int i = 0; i < 1500; ++i) {
+    AppSpec x{"App" + std::to_string(i), {}}, y{"App" + std::to_string(i), {}};
+    for (int k = 0; k < 20; ++k) {
+      x.keys.push_back({"k" + std::to_string(k), Text("1")});
+      y.keys.push_back({"k" + std::to_string(k), Text("2")});
+    }
+    a.push_back(x);
+    b.push_back(y);
   }
   Write("A.INI", a);
   Write("B.INI", b);

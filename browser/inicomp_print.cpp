@@ -1,0 +1,77 @@
+// The print of the compare list: a dated header and the list's lines, each
+// fetched from the dialog as the user sees it.
+#include <cstdio>
+
+#include "browser/inicomp.h"
+#include "core/iniglob.h"
+#include "core/iniprnt.h"
+#include "core/iniutil.h"
+#include "platform/dos/dosmisc.h"
+#include "platform/dos/dossem.h"
+#include "platform/pm/pmwin.h"
+
+namespace {
+
+constexpr ULONG RTN_WORKER = 11;
+constexpr ULONG ERR_SEM = 1005;
+constexpr ULONG ERR_POST = 1012;
+
+// Fetches line i into the job's line through the dialog.
+ULONG IniCompFetchLine(PRINTJOB* pJob, LONG index) {
+  ULONG posts = 0;
+  APIRET rc = DosResetEventSem(hevPrintLine, &posts);
+  if (rc != NO_ERROR && rc != ERROR_ALREADY_RESET) {
+    aprDosErr = rc;
+    return ERR_SEM;
+  }
+  pJob->line[0] = '\0';
+  if (!WinPostMsg(hwndComp, INI_MSG_COMP_LINE, MPFROM2SHORT(static_cast<USHORT>(index), INI_PRINT_LINE),
+                  MPFROMP(pJob->line))) {
+    return ERR_POST;
+  }
+  rc = DosWaitEventSem(hevPrintLine, SEM_INDEFINITE_WAIT);
+  if (rc != NO_ERROR) {
+    aprDosErr = rc;
+    return ERR_SEM;
+  }
+  pJob->line[INI_PRINT_LINE - 1] = '\0';
+  return 0;
+}
+
+}  // namespace
+
+std::string IniCompPrintHeader(ULONG month, ULONG day, ULONG year, ULONG hour, ULONG minute) {
+  char text[128];
+  std::snprintf(text, sizeof text, "Compare Write Listbox Contents on %02lu/%02lu/%02lu at %02lu:%02lu",
+                static_cast<unsigned long>(month), static_cast<unsigned long>(day),
+                static_cast<unsigned long>(year % 100), static_cast<unsigned long>(hour),
+                static_cast<unsigned long>(minute));
+  return text;
+}
+
+void IniCompPrint(ULONG) {
+  HAB hab = 0;
+  HMQ hmq = 0;
+  ULONG code = IniThreadInit(&hab, &hmq) != 0 ? 1 : 0;
+  PRINTJOB job;
+  job.hab = hab;
+  if (code == 0) {
+    // 1: no printer, which the user has been told of; nothing is printed.
+    ULONG open = IniPrntOpen(&job);
+    if (open != 0 && open != 1) code = 1;
+    if (open == 0) {
+      DATETIME now;
+      DosGetDateTime(&now);
+      std::snprintf(job.line, sizeof job.line, "%s",
+                    IniCompPrintHeader(now.month, now.day, now.year, now.hours, now.minutes).c_str());
+      if (IniPrntLine(&job) != 0) code = 1;
+      for (LONG i = 0; code == 0 && i < sListCurr && !fESCHit; ++i) {
+        code = IniCompFetchLine(&job, i);
+        if (code == 0 && IniPrntLine(&job) != 0) code = 1;
+      }
+    }
+    IniPrntClose(&job);
+  }
+  IniCompPostEnd(code, RTN_WORKER);
+  IniThreadEnd(hab, hmq);
+}
