@@ -60,13 +60,6 @@ INI_PENDING_DLGPROC(IniBackDescDlgProc)
 INI_PENDING_DLGPROC(IniClassListDlgProc)
 #undef INI_PENDING_DLGPROC
 
-// Without a help instance there is nothing to send.
-INI_PENDING USHORT IniSendHelpMsg(ULONG msg) {
-  IniPendingNote("IniSendHelpMsg", static_cast<long>(msg));
-  return 0;
-}
-INI_PENDING MRESULT IniHelpError(ULONG, MPARAM, MPARAM) { return MRFROMLONG(TRUE); }
-
 INI_PENDING ULONG IniChangeUserSystem(ULONG ulMode, PCSZ, PCSZ, ULONG ulReopen) {
   IniPendingNote("IniChangeUserSystem", static_cast<long>(ulMode), static_cast<long>(ulReopen));
   return 0;

@@ -24,13 +24,6 @@ MRESULT IniSupFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 1
 MRESULT IniBackDescDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);   // 12501, the backup kind
 MRESULT IniClassListDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // 12601
 
-// ---- Help ---------------------------------------------------------------------
-// Sends a help manager request to the help instance: the low half of the
-// answer, 0 without an instance.
-USHORT IniSendHelpMsg(ULONG msg);
-// The answer to the help manager's error notifications.
-MRESULT IniHelpError(ULONG msg, MPARAM mp1, MPARAM mp2);
-
 // ---- Browser operations ---------------------------------------------------------
 // Switches the live user (1), system (2) or both (3) profiles.
 ULONG IniChangeUserSystem(ULONG ulMode, PCSZ pszSystem, PCSZ pszUser, ULONG ulReopen);

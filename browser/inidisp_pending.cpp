@@ -22,7 +22,5 @@ INI_STAND_IN MRESULT IniDragOver(DRAGINFO*) { return MRFROM2SHORT(DOR_NEVERDROP,
 
 INI_STAND_IN MRESULT IniDragDrop(DRAGINFO*) { return 0; }
 
-INI_STAND_IN BOOL IniProcessHelpMsg(ULONG, MPARAM, MPARAM, MRESULT*) { return FALSE; }
-
 // Without the file dialog nothing can be chosen: the user cancelled.
 INI_STAND_IN LONG IniDlgGetFile(HWND, PSZ, ULONG) { return 1; }

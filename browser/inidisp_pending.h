@@ -1,5 +1,5 @@
 // Routines of modules still to come that the main window's layout, menus
-// and dispatcher call: drops, the help manager's notifications and the toolbar
+// and dispatcher call: drops and the toolbar
 // window (and, until its module lands, the file dialog of core/inigfile.h). browser/inidisp_pending.cpp holds a small
 // stand-in with the same name and contract for each; the stand-ins are
 // weak, so a landing module's own definition takes their place, and the
@@ -17,5 +17,3 @@ extern HWND hwndToolbar;
 // Drops on the main window.
 MRESULT IniDragOver(DRAGINFO* pdinfo);
 MRESULT IniDragDrop(DRAGINFO* pdinfo);
-// The help manager's notifications; TRUE when handled, the answer in *pmr.
-BOOL IniProcessHelpMsg(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* pmr);

@@ -8,6 +8,24 @@
 
 namespace pmi {
 
+// The panel of the instance's active window: the one numbered as its
+// dialog template, else as its window id, when the program has one; 0 none.
+ULONG ActivePanel(HWND help) {
+  ULONG ids[2] = {0, 0};
+  {
+    std::lock_guard<std::mutex> g(M().mutex);
+    Window* h = Find(help);
+    Window* a = h != nullptr ? Find(h->helpActive) : nullptr;
+    if (a == nullptr) return 0;
+    ids[0] = a->kind == Kind::Dialog ? a->dlgId : 0;
+    ids[1] = a->id;
+  }
+  for (ULONG id : ids) {
+    if (id != 0 && PlatResFindHelpPanel(RES_PROGRAM, id) != nullptr) return id;
+  }
+  return 0;
+}
+
 MRESULT HelpProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case HM_SET_ACTIVE_WINDOW: {
@@ -41,7 +59,14 @@ MRESULT HelpProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Notify(PMChange::Help, hwnd, panel, "keys");
       return nullptr;
     }
-    case HM_EXT_HELP:
+    case HM_EXT_HELP: {
+      // The extended help is the panel the help table gives the active
+      // window; the program's table numbers each panel as its window.
+      ULONG panel = ActivePanel(hwnd);
+      HelpRecord(hwnd, msg, panel, 0);
+      Notify(PMChange::Help, hwnd, panel, std::to_string(msg));
+      return nullptr;
+    }
     case HM_HELP_INDEX:
     case HM_HELP_CONTENTS:
     case HM_HELP_FOR_HELP:
@@ -90,8 +115,9 @@ bool HelpKeyPressed(HWND hwnd, USHORT idControl) {
   MRESULT r = WinSendMsg(active, HM_HELPSUBITEM_NOT_FOUND, MPFROMSHORT(HLPM_WINDOW), MPFROM2SHORT(topic, idControl));
   HelpRecord(help, HM_HELPSUBITEM_NOT_FOUND, 0, active);
   if (r == nullptr) {
-    HelpRecord(help, HM_EXT_HELP, 0, active);
-    Notify(PMChange::Help, help, 0, "extended");
+    ULONG panel = ActivePanel(help);
+    HelpRecord(help, HM_EXT_HELP, panel, active);
+    Notify(PMChange::Help, help, panel, "extended");
   }
   return true;
 }

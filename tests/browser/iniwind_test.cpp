@@ -438,6 +438,16 @@ TEST_F(IniStartTest, SafeModeBuildWritesNoSetting) {
 
 // Has the window thread open a file as the program's shown file, as the
 // file commands do; with temp the file is one the program made.
+// A fill that ends may start the next one from the window thread, so the
+// count is read again once that thread is idle.
+void WaitFillsEnded() {
+  for (int round = 0; round < 100; ++round) {
+    ASSERT_TRUE(PlatDriverWaitFor([] { return sThreadCount == 0; }, 5000));
+    PlatDriverWaitIdle(hwndMain, 5000);
+    if (sThreadCount == 0) return;
+  }
+}
+
 void OpenAsShown(PCSZ name, BOOL temp) {
   // The start-up's own first file and its fills come first.
   EXPECT_TRUE(WaitForQuiet()) << name;
@@ -477,8 +487,11 @@ TEST_F(IniStartTest, CloseAfterAFailedOpenKeepsTheFileThatFailed) {
   std::ofstream(dir_ + "/DAMAGED.INI") << "not a profile at all";
   PlatDriverExpectMessageBox("Cannot be Opened as an INI file", MBID_CANCEL);
   EXPECT_EQ(Run({}, [] {
+              // As for a user, each file comes once the fills have ended.
+              WaitFillsEnded();
               OpenAsShown("C:\\TEMP.INI", TRUE);
               ASSERT_TRUE(fTempCurFile);
+              WaitFillsEnded();
               OpenAsShown("C:\\DAMAGED.INI", FALSE);
               // Cancel closes the window by itself.
               EXPECT_TRUE(PlatDriverWaitFor([] { return !WinIsWindow(0, hwndFrame); }, 5000));
