@@ -22,10 +22,10 @@ void IniRegisterRepairDialog() {
   dialog.style = FS_DLGBORDER;
   dialog.frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
   dialog.controls = {
-      {WC_BUTTON, 1710, "Select New Save INI File:", 8, 216, 112, 10, TAB | BS_AUTOCHECKBOX},
-      {WC_STATIC, 1708, "", 122, 216, 230, 10, WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER},
-      {WC_BUTTON, 1711, "Select New Write File:", 8, 204, 112, 10, TAB | BS_AUTOCHECKBOX},
-      {WC_STATIC, 1709, "", 122, 204, 230, 10, WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER},
+      {WC_BUTTON, 1710, "Select New Save INI File:", 8, 212, 112, 10, TAB | BS_AUTOCHECKBOX},
+      {WC_STATIC, 1708, "", 122, 212, 230, 10, WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER},
+      {WC_BUTTON, 1711, "Select New Write File:", 8, 199, 112, 10, TAB | BS_AUTOCHECKBOX},
+      {WC_STATIC, 1709, "", 122, 199, 230, 10, WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER},
       {WC_STATIC, 0xFFFF, "Repair:", 8, 186, 40, 10, WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER},
       {WC_COMBOBOX, 1714, "", 8, 100, 240, 84, TAB | CBS_DROPDOWNLIST},
       {WC_STATIC, 0xFFFF, "Type of Repair", 256, 142, 96, 56, WS_VISIBLE | SS_GROUPBOX},
@@ -58,25 +58,25 @@ void IniRegisterRepairOptionsDialog() {
   dialog.title = "Repair Options";
   dialog.x = 30;
   dialog.y = 10;
-  dialog.cx = 340;
-  dialog.cy = 250;
+  dialog.cx = 364;
+  dialog.cy = 236;
   dialog.style = FS_DLGBORDER;
   dialog.frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
-  IniAddOptionClass(dialog, "CD-ROM Handles", 2003, 6, 200);
-  IniAddOptionClass(dialog, "Virtual Disk Handles", 2006, 6, 154);
-  IniAddOptionClass(dialog, "Floppy Disk Handles", 2009, 6, 108);
-  IniAddOptionClass(dialog, "Not Ready Disk Handles", 2012, 6, 62);
-  IniAddOptionClass(dialog, "Network Handles", 2016, 116, 200);
-  IniAddOptionClass(dialog, "Unknown Disk Handles", 2024, 116, 154);
-  IniAddOptionClass(dialog, "Invalid Disk Handles", 2027, 116, 108);
+  IniAddOptionClass(dialog, "CD-ROM Handles", 2003, 6, 180);
+  IniAddOptionClass(dialog, "Virtual Disk Handles", 2006, 6, 134);
+  IniAddOptionClass(dialog, "Floppy Disk Handles", 2009, 6, 88);
+  IniAddOptionClass(dialog, "Not Ready Disk Handles", 2012, 6, 42);
+  IniAddOptionClass(dialog, "Network Handles", 2016, 116, 180);
+  IniAddOptionClass(dialog, "Unknown Disk Handles", 2024, 116, 134);
+  IniAddOptionClass(dialog, "Invalid Disk Handles", 2027, 116, 88);
   const ULONG check = TAB | BS_AUTOCHECKBOX | WS_GROUP;
-  dialog.controls.push_back({WC_BUTTON, 2019, "Bypass Known Errors", 226, 230, 110, 10, check});
-  dialog.controls.push_back({WC_BUTTON, 2022, "Ask Before Change Handles", 226, 216, 110, 10, check});
-  dialog.controls.push_back({WC_BUTTON, 2002, "Do Not Save Deleted Items", 226, 202, 110, 10, check});
-  dialog.controls.push_back({WC_BUTTON, 2023, "Ask Before Destroy Objects", 226, 188, 110, 10, check});
-  dialog.controls.push_back({WC_BUTTON, 2015, "Log to Repair Log File", 226, 174, 110, 10, check});
-  dialog.controls.push_back({WC_BUTTON, 2020, "Select New Repair Logging File:", 116, 80, 160, 10, check});
-  dialog.controls.push_back({WC_STATIC, 2021, "", 116, 66, 218, 10, WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER});
+  dialog.controls.push_back({WC_BUTTON, 2019, "Bypass Known Errors", 228, 212, 130, 10, check});
+  dialog.controls.push_back({WC_BUTTON, 2022, "Ask Before Change Handles", 228, 198, 130, 10, check});
+  dialog.controls.push_back({WC_BUTTON, 2002, "Do Not Save Deleted Items", 228, 184, 130, 10, check});
+  dialog.controls.push_back({WC_BUTTON, 2023, "Ask Before Destroy Objects", 228, 170, 130, 10, check});
+  dialog.controls.push_back({WC_BUTTON, 2015, "Log to Repair Log File", 228, 156, 130, 10, check});
+  dialog.controls.push_back({WC_BUTTON, 2020, "Select New Repair Logging File:", 116, 70, 160, 10, check});
+  dialog.controls.push_back({WC_STATIC, 2021, "", 116, 56, 240, 10, WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER});
   dialog.controls.push_back({WC_BUTTON, 19, "Dump", 6, 8, 50, 14, PUSH | WS_GROUP});
   dialog.controls.push_back({WC_BUTTON, 1, "OK", 64, 8, 50, 14, PUSH | BS_DEFAULT});
   dialog.controls.push_back({WC_BUTTON, 2, "Cancel", 122, 8, 50, 14, PUSH});
