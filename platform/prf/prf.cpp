@@ -577,6 +577,16 @@ void PrfTestForgetPair() {
   gPairKnown = false;
 }
 
+std::string PrfTestCounterName(HINI hini) {
+  ULONG rc = NO_ERROR;
+  ProfileFile* file = Lookup(hini, rc);
+  if (!file) return std::string();
+  std::lock_guard<prf::FileLock> guard(file->mutex);
+  return file->shmName;
+}
+
+void PrfTestSweepCounters() { prf::IniFileSweepCounters(); }
+
 BOOL PrfTestPack(HINI hini) {
   ULONG rc = NO_ERROR;
   ProfileFile* file = Lookup(hini, rc);

@@ -17,6 +17,7 @@
 // finishes the copy.
 #include "platform/prf/prffile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -110,22 +112,68 @@ int64_t MtimeNs(const struct stat& st) {
   return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// Shared change counter of one file, named after its device and inode.
-// Each process holding the file keeps a shared flock on the object; the
-// last one to leave removes it.
-void AttachCounter(ProfileFile& file) {
+// Shared change counter of one file, named after its device and inode, so
+// that every opener of the file, now or later, finds the same object. It
+// belongs to the file's owner and gives no one more than the file does:
+// whoever may write the file may raise it, whoever may only read it may
+// only read it. Each process holding the file keeps a shared flock on the
+// object; the last one to leave removes it, and an object left by a
+// process that was killed is removed by the next process that finds it
+// unheld.
+constexpr char kCounterPrefix[] = "veltrane-prf-";
+
+std::atomic<bool> gCountersSwept{false};
+
+void SweepDeadCounters() {
+  if (gCountersSwept.exchange(true)) return;
+  DIR* dir = ::opendir("/dev/shm");
+  if (dir == nullptr) return;
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (std::strncmp(entry->d_name, kCounterPrefix, sizeof kCounterPrefix - 1) != 0) continue;
+    std::string name = std::string("/") + entry->d_name;
+    int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Only our own objects can be removed; an unheld one has no reader
+    // left (an opener that has not locked it yet sees it go and makes a
+    // new one).
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::shm_unlink(name.c_str());
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+void AttachCounter(ProfileFile& file, const struct stat& fileStat) {
+  SweepDeadCounters();
   char name[96];
-  std::snprintf(name, sizeof name, "/veltrane-prf-%llx-%llx", static_cast<unsigned long long>(file.dev),
+  std::snprintf(name, sizeof name, "/%s%llx-%llx", kCounterPrefix, static_cast<unsigned long long>(file.dev),
                 static_cast<unsigned long long>(file.ino));
+  const mode_t mode = fileStat.st_mode & 0666;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    int fd = ::shm_open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    bool writable = true;
+    int fd = ::shm_open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      // The umask may have taken rights away; the owner is the file's when
+      // the host lets us give it.
+      if (::fchown(fd, fileStat.st_uid, fileStat.st_gid) != 0 &&
+          ::fchown(fd, static_cast<uid_t>(-1), fileStat.st_gid) != 0) {
+      }
+      ::fchmod(fd, mode);
+    } else if (errno == EEXIST) {
+      fd = ::shm_open(name, O_RDWR | O_CLOEXEC, 0);
+      if (fd < 0 && errno == EACCES) {
+        fd = ::shm_open(name, O_RDONLY | O_CLOEXEC, 0);
+        writable = false;
+      }
+      if (fd < 0 && errno == ENOENT) continue;  // its last holder just removed it
+    }
     if (fd < 0) return;
-    ::fchmod(fd, 0666);  // every user sharing the profile must raise the same counter
     while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
     }
     struct stat mine {};
     struct stat named {};
-    int check = ::shm_open(name, O_RDWR | O_CLOEXEC, 0);
+    int check = ::shm_open(name, O_RDONLY | O_CLOEXEC, 0);
     bool same = check >= 0 && ::fstat(fd, &mine) == 0 && ::fstat(check, &named) == 0 &&
                 mine.st_ino == named.st_ino && mine.st_dev == named.st_dev;
     if (check >= 0) ::close(check);
@@ -134,20 +182,27 @@ void AttachCounter(ProfileFile& file) {
       ::close(fd);
       continue;
     }
-    if (mine.st_size < 4096 && ::ftruncate(fd, 4096) != 0) {
+    if (mine.st_size < 4096 && (!writable || ::ftruncate(fd, 4096) != 0)) {
       ::close(fd);
       return;
     }
-    void* map = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* map = ::mmap(nullptr, 4096, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) {
       ::close(fd);
       return;
     }
     file.counter = static_cast<std::atomic<uint64_t>*>(map);
+    file.counterWritable = writable;
     file.shmFd = fd;
     file.shmName = name;
     return;
   }
+}
+
+// Raised before a writer touches the file, so that a writer that dies
+// half-way still makes every other process read the file again.
+void RaiseCounter(ProfileFile& file) {
+  if (file.counter != nullptr && file.counterWritable) file.counter->fetch_add(1, std::memory_order_acq_rel);
 }
 
 void DetachCounter(ProfileFile& file) {
@@ -539,7 +594,7 @@ ULONG CompleteJournal(ProfileFile& file) {
   if (!file.fromJournal || !file.writable) return NO_ERROR;
   RangeLock lock(file.fd, F_WRLCK);
   if (!lock.held()) return NO_ERROR;
-  if (file.counter != nullptr) file.counter->fetch_add(1, std::memory_order_acq_rel);
+  RaiseCounter(file);
   ULONG rc = Load(file, true);
   NoteStamp(file);
   return rc;
@@ -553,6 +608,11 @@ uint64_t IniFileWaste(const ProfileFile& file) {
 }
 
 void IniFileDetachAtExit(ProfileFile& file) { DetachCounter(file); }
+
+void IniFileSweepCounters() {
+  gCountersSwept.store(false);
+  SweepDeadCounters();
+}
 
 ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out, OpenMode mode) {
   auto file = std::make_unique<ProfileFile>();
@@ -593,7 +653,10 @@ ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out
     ::close(file->fd);
     return PMERR_INI_OPEN_FAILED;
   }
-  AttachCounter(*file);
+  AttachCounter(*file, st);
+  // A writer that could not raise the counter would go unseen by the
+  // others: without the right to raise it, the file is only read here.
+  if (file->counter != nullptr && !file->counterWritable) file->writable = false;
   ULONG rc = NO_ERROR;
   {
     RangeLock lock(file->fd, F_RDLCK);
@@ -634,7 +697,7 @@ ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key
                static_cast<uint64_t>(st.st_size) != file.image.size();
   // Raised before the file is touched: a writer that dies half-way still
   // makes every other process read the file again.
-  if (file.counter != nullptr) file.counter->fetch_add(1, std::memory_order_acq_rel);
+  RaiseCounter(file);
   if (stale) {
     ULONG rc = Load(file, true);
     if (rc != NO_ERROR) return rc;
@@ -658,7 +721,7 @@ ULONG IniFilePack(ProfileFile& file) {
   if (!file.writable) return PMERR_INI_WRITE_FAILED;
   RangeLock lock(file.fd, F_WRLCK);
   if (!lock.held()) return PMERR_INI_WRITE_FAILED;
-  if (file.counter != nullptr) file.counter->fetch_add(1, std::memory_order_acq_rel);
+  RaiseCounter(file);
   ULONG rc = Load(file, true);
   if (rc == NO_ERROR && !file.image.empty()) rc = PackLocked(file);
   AdvanceMtime(file);
@@ -679,7 +742,7 @@ void IniFileRelease(ProfileFile& file) {
       if (Changed(file) || ::fstat(file.fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != file.image.size())
         rc = Load(file, true);
       if (rc == NO_ERROR && IniFileWaste(file) != 0) {
-        if (file.counter != nullptr) file.counter->fetch_add(1, std::memory_order_acq_rel);
+        RaiseCounter(file);
         PackLocked(file);
         AdvanceMtime(file);
       }

@@ -74,6 +74,7 @@ struct ProfileFile {
   // Change detection: a counter in shared memory that every writing
   // process raises; without it, the file's size and modification time.
   std::atomic<uint64_t>* counter = nullptr;
+  bool counterWritable = false;  // mapped for writing (the file's rights allow it)
   int shmFd = -1;
   std::string shmName;
   uint64_t seenGen = 0;
@@ -118,6 +119,10 @@ void IniFileRelease(ProfileFile& file);
 // At process exit: gives up the shared change counter (removing it when
 // no other process holds the file) without packing or syncing.
 void IniFileDetachAtExit(ProfileFile& file);
+
+// Removes the change counters that no process holds any more (left by
+// processes that were killed); the first open of a process does it once.
+void IniFileSweepCounters();
 
 // Bytes no live item uses (old values, deleted entries, leftovers).
 uint64_t IniFileWaste(const ProfileFile& file);

@@ -3,6 +3,8 @@
 // USER_INI and SYSTEM_INI are read again.
 #pragma once
 
+#include <string>
+
 #include "platform/os2def.h"
 #include "platform/pm/winerror.h"
 
@@ -24,3 +26,9 @@ void PrfTestForgetPair();
 BOOL PrfTestPack(HINI hini);
 // Bytes of the profile file that no live entry uses.
 ULONG PrfTestWaste(HINI hini);
+
+// The name of the shared change counter of the profile behind a handle
+// (empty when it has none), and a fresh sweep of counters that no process
+// holds any more, as the first open of each process makes.
+std::string PrfTestCounterName(HINI hini);
+void PrfTestSweepCounters();

@@ -358,3 +358,34 @@ TEST_F(PrfTest, AWriteUndoneLeavesTheFileAsItWas) {
   EXPECT_EQ(Value(h, "App", "Key"), std::string("changed\0", 8));
   EXPECT_EQ(Value(h, "XXXX", "XXXX"), "<missing>");
 }
+
+// The shared change counter of a profile has the file's owner and no more
+// rights than the file, is found again by the next opener of the file, and
+// goes with the last close; one left by a killed process is swept away.
+TEST_F(PrfTest, ChangeCountersHaveTheFilesRightsAndDoNotOutliveTheirHolders) {
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no shared memory directory";
+  fixture::WriteFileBytes(Path("shared.ini"), BuildProfile({{"App", {{"Key", Text("v")}}}}));
+  ASSERT_EQ(::chmod(Path("shared.ini").c_str(), 0640), 0);
+  HINI first = Open(Path("shared.ini"));
+  ASSERT_NE(first, 0);
+  std::string name = PrfTestCounterName(first);
+  ASSERT_FALSE(name.empty());
+  struct stat st {};
+  ASSERT_EQ(::stat(("/dev/shm" + name).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  Close(first);
+  EXPECT_NE(::stat(("/dev/shm" + name).c_str(), &st), 0);
+
+  HINI again = Open(Path("shared.ini"));
+  ASSERT_NE(again, 0);
+  EXPECT_EQ(PrfTestCounterName(again), name);  // named after the file, so found again
+
+  // An object nobody holds any more, as a killed process leaves it.
+  const std::string dead = "/dev/shm/veltrane-prf-dead-test-" + std::to_string(::getpid());
+  fixture::WriteFileBytes(dead, Bytes(4096, 0));
+  PrfTestSweepCounters();
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists("/dev/shm" + name));  // held: stays
+  Close(again);
+}
