@@ -385,4 +385,28 @@ TEST_F(IniRepDialogTest, PrintWithoutAPrinterEndsQuietly) {
   PlatSplSetBackend(nullptr);
 }
 
+TEST_F(IniRepDialogTest, ExitAfterAChangeRefreshesTheShownFileAndCancelDoesNot) {
+  pchCurrentWindow = IniStrDup("C:\\OS2.INI", 0);
+  for (ULONG close : {1u, 2u}) {
+    reptest::Commands().clear();
+    Open();
+    fRepChanged = TRUE;
+    if (close == 1) {
+      Click(1);
+    } else {
+      PlatDriverPressEscape(dlg_);
+      Settle();
+    }
+    EXPECT_EQ(hwndRep, 0u);
+    if (close == 1) {
+      ASSERT_EQ(reptest::Commands().size(), 1u);
+      EXPECT_EQ(SHORT1FROMMP(reptest::Commands()[0]), 61);
+    } else {
+      EXPECT_TRUE(reptest::Commands().empty());
+    }
+    WinDestroyWindow(dlg_);
+    dlg_ = 0;
+  }
+}
+
 }  // namespace
