@@ -590,7 +590,9 @@ TEST_F(IniCompTest, AnEAFileAgainstAnINIFileIsRefusedAndEndsTheDialog) {
   char target[] = "C:\\X.EA";
   CompareRequest request{82, source, target, 1, 0};
   PlatDriverExpectMessageBox("You cannot Compare an EA file with an INI File", MBID_OK);
-  EXPECT_EQ(RunDialog(&request, [](HWND) { EXPECT_TRUE(WaitEnded(1)); }), 1u);
+  // The dialog needs no user: it may end before anyone could look at it.
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndMain, IniCompDlgProc, 0, INI_DLG_COMPARE_FILES, &request), 1u);
+  EXPECT_EQ(ulCompEnded.load(), 1u);
   EXPECT_EQ(Messages(), std::vector<std::string>{"You cannot Compare an EA file with an INI File"});
   EXPECT_EQ(sThreadCount, 0);
 }
