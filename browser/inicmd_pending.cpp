@@ -60,15 +60,6 @@ INI_PENDING_DLGPROC(IniBackDescDlgProc)
 INI_PENDING_DLGPROC(IniClassListDlgProc)
 #undef INI_PENDING_DLGPROC
 
-INI_PENDING ULONG IniChangeUserSystem(ULONG ulMode, PCSZ, PCSZ, ULONG ulReopen) {
-  IniPendingNote("IniChangeUserSystem", static_cast<long>(ulMode), static_cast<long>(ulReopen));
-  return 0;
-}
-INI_PENDING ULONG IniResetDesk() {
-  IniPendingNote("IniResetDesk");
-  return 0;
-}
-
 INI_PENDING LONG sKeyCount = 0;
 
 INI_PENDING ULONG IniDoEAFunc(ULONG ulFunction, ULONG ulScope) {

@@ -10,6 +10,7 @@
 
 #include "browser/inicmd.h"
 #include "browser/inimove.h"  // IniDoMoveCopy, IniDoBackup
+#include "core/inicond.h"     // IniChangeUserSystem, IniResetDesk, IniCondenseFile
 #include "platform/os2def.h"
 #include "platform/pm/pmdef.h"
 #include "repair/inirep.h"  // the repair dialogs and tables
@@ -25,12 +26,6 @@ MRESULT IniBackDescDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);   // 1
 MRESULT IniClassListDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // 12601
 
 // ---- Browser operations ---------------------------------------------------------
-// Switches the live user (1), system (2) or both (3) profiles.
-ULONG IniChangeUserSystem(ULONG ulMode, PCSZ pszSystem, PCSZ pszUser, ULONG ulReopen);
-// Re-applies the current pair.
-ULONG IniResetDesk();
-
-
 // Keys in the Keys list.
 extern LONG sKeyCount;
 // The toolbar window, 0 when there is none.

@@ -31,7 +31,6 @@
 
 PSZ pchOldWindow = nullptr;
 BOOL fTempFile = FALSE;
-ULONG fFileType = 0;
 
 
 BOOL fWriteTestPosted = FALSE;

@@ -28,7 +28,7 @@ constexpr USHORT INI_CMD_SYSTEM_INI = 64;
 
 extern PSZ pchOldWindow;   // the file shown before pchCurrentWindow was replaced
 extern BOOL fTempFile;     // the file about to be shown is temporary
-extern ULONG fFileType;    // layout type of the system's profile files, 0 until read
+extern ULONG fFileType;    // layout type of the system's profile files, 0 until read (core/inicond)
 
 // ---- The selections (kept by the pane fills) --------------------------------------
 

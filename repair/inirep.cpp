@@ -26,10 +26,8 @@
 #include "platform/pm/pmctl.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/winctl.h"
+#include "core/inicond.h"  // IniResetDesk: the desktop reset after destroyed objects
 #include "repair/inirep.h"
-
-// Re-applies the current pair (the desktop reset after destroyed objects).
-ULONG IniResetDesk();
 
 namespace {
 

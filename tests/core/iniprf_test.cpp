@@ -171,7 +171,8 @@ TEST_F(IniPrfTest, FixOfferIsMadeOnceOnTheWindowThread) {
 }
 
 TEST_F(IniPrfTest, FixOfferAcceptedRunsTheResetAndStopsWhenItFails) {
-  // The reset is not there yet and fails: the write gives up at once.
+  // The core tests have no copy tool: the reset fails and the write gives
+  // up at once.
   PlatDriverExpectMessageBox("cannot be written to", MBID_YES);
   PrfTestFailWrites(1);
   EXPECT_FALSE(IniWriteProfileData(HINI_USERPROFILE, "A", "K", "v", 2));
