@@ -18,7 +18,7 @@ void IniRegisterCompareDialogs() {
   compare.x = 20;
   compare.y = 20;
   compare.cx = 330;
-  compare.cy = 210;
+  compare.cy = 220;
   compare.style = FS_DLGBORDER;
   compare.frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
   compare.controls = {
@@ -46,7 +46,7 @@ void IniRegisterCompareDialogs() {
   write.x = 40;
   write.y = 30;
   write.cx = 290;
-  write.cy = 180;
+  write.cy = 190;
   write.style = FS_DLGBORDER;
   write.frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
   write.controls = {
