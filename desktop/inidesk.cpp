@@ -1,0 +1,402 @@
+// Desktop backup command files and the desktop folder lookup.
+//
+// A command file is built whole in memory and written to a temporary
+// name beside its final one, then moved into place: a failed write never
+// leaves half a command file where the command processor would run it.
+// Every name that goes into a line has its "%" doubled, and a name the
+// command processor would act on (quotes, "&", "<", ">", "|", "^",
+// control characters) is refused before any file is touched.
+#include "desktop/inidesk.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/inicommn.h"
+#include "core/inigfile.h"
+#include "core/iniglob.h"
+#include "core/inihost.h"
+#include "core/iniprf.h"
+#include "core/iniutil.h"
+#include "core/iniutil_prog.h"
+#include "platform/dos/dosfile.h"
+#include "platform/dos/dosfind.h"
+#include "platform/pm/pmwin.h"
+#include "platform/prf/prf.h"
+#include "platform/wps/wpsobject.h"
+
+namespace {
+
+// Settings ids of the backup's switches.
+constexpr ULONG INI_OPTN_DESK_SYSATTR = 84;
+constexpr ULONG INI_OPTN_DESK_SYSASK = 85;
+// The string-table text of the supplemental list's keys.
+constexpr ULONG INI_STR_SUPLIST = 95;
+// Most blocks of a handle set read (each at most 64 KB).
+constexpr int INI_DESK_MAX_BLOCKS = 1024;
+
+const char* const kZipMissing =
+    "The ZIP.EXE File could not be found, the Backup cannot proceed without it.\n\n"
+    "This file must be in a Directory that is included in the PATH= Environment Variable";
+const char* const kAttribMissing =
+    "The ATTRIB.EXE File could not be found, the Restore cannot proceed without it.\n\n"
+    "This file must be in a Directory that is included in the PATH= Environment Variable";
+const char* const kNamesMissing = "The Backup Directory or Command File Name is missing.";
+
+void Warn(const std::string& text) {
+  WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.c_str(), pchIniClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
+}
+
+ULONG Ask(const std::string& text, ULONG buttons) {
+  return WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.c_str(), pchIniClass, 0, buttons | MB_QUERY | MB_MOVEABLE);
+}
+
+std::string Format(const char* format, const std::vector<std::string>& args) {
+  std::string out;
+  size_t next = 0;
+  for (const char* p = format; *p; ++p) {
+    if (*p == '%' && p[1] == 's') {
+      if (next < args.size()) out += args[next++];
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+std::string Two(LONG g) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02ld", static_cast<long>(g));
+  return buf;
+}
+
+bool Exists(const std::string& path) {
+  FILESTATUS3 st;
+  return !path.empty() && DosQueryPathInfo(path.c_str(), &st) == NO_ERROR && !(st.attrFile & FILE_DIRECTORY);
+}
+
+// The backup directory with exactly one trailing backslash.
+std::string BackupDir() {
+  std::string dir = pchDeskDefDirectory ? pchDeskDefDirectory : "";
+  while (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  if (!dir.empty()) dir += '\\';
+  return dir;
+}
+
+// Checks and writes every name; on a refused name the user is told which.
+bool CmdNames(std::vector<std::string*> names) {
+  for (std::string* name : names) {
+    std::string written;
+    if (!IniDeskCmdName(*name, written)) {
+      Warn("The name \"" + *name +
+           "\" holds a character that a command line would act on, so no command file can use it.");
+      return false;
+    }
+    *name = written;
+  }
+  return true;
+}
+
+// Writes the lines to file through a temporary name beside it. 0 written;
+// 1 after a message; -1 after a reported failure.
+LONG WriteCmdFile(const std::string& file, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  std::string temp = file + ".$$$";
+  std::FILE* f = PlatFopen(temp.c_str(), "w");
+  if (f == nullptr) {
+    LONG checked = IniCheckDirectory(file.c_str());
+    if (checked == -1) return -1;
+    if (checked == 1) f = PlatFopen(temp.c_str(), "w");
+  }
+  if (f == nullptr) {
+    Warn(file + " - cannot be opened as an Output file");
+    return 1;
+  }
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) {
+    DosDelete(file.c_str());
+    ok = DosMove(temp.c_str(), file.c_str()) == NO_ERROR;
+  }
+  if (!ok) {
+    DosDelete(temp.c_str());
+    Warn(file + " - cannot be opened as an Output file");
+    return 1;
+  }
+  return 0;
+}
+
+// Reads one value of a profile whole; false when missing or unreadable.
+bool ReadValue(HINI hini, PCSZ app, PCSZ key, std::vector<BYTE>& out) {
+  ULONG size = 0;
+  out.clear();
+  if (!PrfQueryProfileSize(hini, app, key, &size)) return false;
+  out.resize(size);
+  if (size == 0) return true;
+  if (!PrfQueryProfileData(hini, app, key, out.data(), &size)) return false;
+  out.resize(size);
+  return true;
+}
+
+// The file-handle table of the system profile, decoded; false when it is
+// damaged (an empty table is no failure).
+bool ReadHandleTable(wps::HandleTable& table) {
+  std::string active = "PM_Workplace:Handles";
+  if (ulOS2Version >= 210) {
+    std::vector<BYTE> name;
+    active = "PM_Workplace:Handles0";
+    if (ReadValue(hiniSystem, "PM_Workplace:ActiveHandles", "HandlesAppName", name) && !name.empty()) {
+      std::string n(name.begin(), name.end());
+      n = n.substr(0, n.find('\0'));
+      if (!n.empty()) active = n;
+    }
+  }
+  wps::Bytes stream;
+  for (int i = 1; i <= INI_DESK_MAX_BLOCKS; ++i) {
+    std::vector<BYTE> block;
+    std::string key = "BLOCK" + std::to_string(i);
+    if (!ReadValue(hiniSystem, active.c_str(), key.c_str(), block) || block.empty()) break;
+    stream.insert(stream.end(), block.begin(), block.end());
+  }
+  table = wps::HandleTable{};
+  return stream.empty() || wps::DecodeHandles(stream, table);
+}
+
+// Shows the wait pointer for the lifetime of a writer; the restore's
+// failure turns the result into a failure.
+struct WaitPointer {
+  WaitPointer() { IniUtilSetWaitPointer(); }
+  LONG End(LONG result) { return IniUtilResetPointer() != 0 ? -1 : result; }
+};
+
+LONG Finish(LONG result) {
+  if (result != 0 && result != 1) {
+    IniErrorExit(static_cast<ULONG>(result == -1 ? 1 : result), 127);
+    return -1;
+  }
+  IniErrorExit(0, 127);
+  return result;
+}
+
+}  // namespace
+
+BOOL IniDeskCmdName(const std::string& name, std::string& written) {
+  written.clear();
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '"' || c == '&' || c == '<' || c == '>' || c == '|' || c == '^') return FALSE;
+    written += c;
+    if (c == '%') written += '%';
+  }
+  return TRUE;
+}
+
+void IniDeskRotationLines(std::vector<std::string>& lines, const std::string& dir, PCSZ pszBase,
+                          LONG lGenerations) {
+  std::string base = pszBase;
+  for (LONG g = lGenerations; g >= 1; --g) {
+    lines.push_back("IF NOT EXIST \"" + dir + base + Two(g) + ".ZIP\" GOTO NO" + Two(g));
+    if (g == lGenerations) lines.push_back("ERASE \"" + dir + base + Two(g) + ".ZIP\"");
+    else lines.push_back("RENAME \"" + dir + base + Two(g) + ".ZIP\" " + base + Two(g + 1) + ".ZIP");
+    lines.push_back(":NO" + Two(g));
+  }
+}
+
+std::vector<std::string> IniDeskBackLines(const DESKBACKNAMES& n, LONG lGenerations, BOOL fSetSystem) {
+  std::vector<std::string> lines;
+  IniDeskRotationLines(lines, n.dir, "SYSBCK", lGenerations);
+  lines.push_back(Format("\"%s\" -S -H \"%s\"", {n.attrib, n.user}));
+  lines.push_back(Format("\"%s\" -S -H \"%s\"", {n.attrib, n.sys}));
+  lines.push_back(Format("IF EXIST \"%sSYSBIN01.ZIP\" ERASE \"%sSYSBIN01.ZIP\"", {n.dir, n.dir}));
+  lines.push_back(Format("IF EXIST \"%sSYSBDR01.ZIP\" ERASE \"%sSYSBDR01.ZIP\"", {n.dir, n.dir}));
+  lines.push_back(Format("\"%s\" \"%sSYSBIN01\" \"%s\"", {n.zip, n.dir, n.user}));
+  lines.push_back(Format("\"%s\" \"%sSYSBIN01\" \"%s\"", {n.zip, n.dir, n.sys}));
+  lines.push_back(Format("\"%s\" -r -S \"%sSYSBDR01\" \"%s\"", {n.zip, n.dir, n.desk}));
+  lines.push_back(Format("\"%s\" \"%sSYSBCK01\" \"%sSYSBIN01.ZIP\"", {n.zip, n.dir, n.dir}));
+  lines.push_back(Format("\"%s\" \"%sSYSBCK01\" \"%sSYSBDR01.ZIP\"", {n.zip, n.dir, n.dir}));
+  lines.push_back(Format("ERASE \"%sSYSBIN01.ZIP\"", {n.dir}));
+  lines.push_back(Format("ERASE \"%sSYSBDR01.ZIP\"", {n.dir}));
+  if (fSetSystem) {
+    lines.push_back(Format("\"%s\" +S \"%s\"", {n.attrib, n.user}));
+    lines.push_back(Format("\"%s\" +S \"%s\"", {n.attrib, n.sys}));
+  }
+  if (!n.sup.empty()) lines.push_back(Format("IF EXIST \"%s\" CALL \"%s\"", {n.sup, n.sup}));
+  if (!n.usr.empty()) lines.push_back(Format("IF EXIST \"%s\" CALL \"%s\"", {n.usr, n.usr}));
+  return lines;
+}
+
+PSZ IniDeskGetDeskDir() {
+  ULONG handle = 0;
+  ULONG size = sizeof handle;
+  PSZ result = nullptr;
+  ULONG code = 0;
+  if (!PrfQueryProfileData(hiniUser, "PM_Workplace:Location", "<WP_DESKTOP>", &handle, &size)) {
+    if (IniCheckPMERR()) result = IniStrDup("", 1404);
+    else code = 1403;
+  } else if (size != sizeof handle || handle < 0x30000 || handle > 0x3FFFF) {
+    // Only a file handle can name the desktop folder.
+    result = IniStrDup("", 1404);
+  } else {
+    wps::HandleTable table;
+    if (!ReadHandleTable(table)) {
+      code = 1;
+    } else {
+      long i = wps::FindNode(table, static_cast<USHORT>(handle - 0x30000));
+      std::string path = i < 0 ? std::string() : wps::HandlePath(table, static_cast<size_t>(i));
+      if (path.size() == 2) path += '\\';  // a drive's root node
+      result = IniStrDup(path.c_str(), 1404);
+    }
+  }
+  if (result == nullptr && code == 0) code = 1404;
+  IniErrorExit(code, 126);
+  return result;
+}
+
+LONG IniDeskBuildSupBackCmd() {
+  char key[INI_OPTN_TEXT] = "";
+  if (IniLoadString(INI_STR_SUPLIST, key, sizeof key) == 0) {
+    IniErrorExit(1445, 127);
+    return -1;
+  }
+  // The list's entries are settings: "<text 95>001", "<text 95>002", ...
+  auto entry = [&](int k, std::string& value) -> bool {
+    char name[INI_OPTN_TEXT + 8];
+    std::snprintf(name, sizeof name, "%s%03d", key, k);
+    if (IniOptnGet(0, name, sizeof name) != 0) return false;
+    value = name;
+    return true;
+  };
+  std::string first;
+  if (!entry(1, first) || first.empty()) {
+    Warn("The Supplemental Backup CMD File could not be built.\n\nThere are no Supplemental Files Defined.\n\n"
+         "Use the Select Supplemental Files entry and then try again.");
+    return Finish(1);
+  }
+  std::string zip;
+  LONG found = IniSearchPathName("ZIP.EXE", zip);
+  if (found == -1) return Finish(-1);
+  if (found == 1) {
+    Warn(kZipMissing);
+    return Finish(1);
+  }
+  WaitPointer pointer;
+  std::string dir = BackupDir();
+  std::string file = pchDeskDefBackSup ? pchDeskDefBackSup : "";
+  if (dir.empty() || file.empty()) {
+    Warn(kNamesMissing);
+    return Finish(pointer.End(1));
+  }
+  std::string dirText = dir;
+  if (!CmdNames({&dirText, &zip})) return Finish(pointer.End(1));
+  std::vector<std::string> lines;
+  IniDeskRotationLines(lines, dirText, "SUPBCK", sDeskMaxGen < 0 ? 0 : (sDeskMaxGen > 100 ? 100 : sDeskMaxGen));
+
+  // One intermediate archive per drive, in the order of the list.
+  std::vector<char> drives;
+  for (int k = 1; k <= 999; ++k) {
+    std::string spec;
+    if (!entry(k, spec)) return Finish(pointer.End(-1));
+    if (spec.empty()) break;
+    HDIR hdir = HDIR_CREATE;
+    FILEFINDBUF3 buf;
+    ULONG count = 1;
+    if (DosFindFirst(spec.c_str(), &hdir, FILE_READONLY | FILE_ARCHIVED, &buf, &count) != NO_ERROR) continue;
+    DosFindClose(hdir);
+    std::string full;
+    if (DosQueryPathFullName(spec.c_str(), full) != NO_ERROR || full.size() < 2 || full[1] != ':') continue;
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(full[0])));
+    if (drives.empty() || drives.back() != letter) drives.push_back(letter);
+    std::string specText = spec;
+    if (!CmdNames({&specText})) return Finish(pointer.End(1));
+    lines.push_back(Format("\"%s\" \"%s%s\" \"%s\"", {zip, dirText, std::string("SUPBACK") + letter, specText}));
+  }
+  for (char letter : drives) {
+    std::string archive = std::string("SUPBACK") + letter;
+    lines.push_back(Format("\"%s\" \"%sSUPBCK01\" \"%s%s.ZIP\"", {zip, dirText, dirText, archive}));
+    lines.push_back(Format("ERASE \"%s%s.ZIP\"", {dirText, archive}));
+  }
+  return Finish(pointer.End(WriteCmdFile(file, lines)));
+}
+
+LONG IniDeskBuildBackCmd() {
+  if (ulOS2Version >= 210 && fDeskSysAsk == 0) {
+    LONG asked = 1;
+    if (IniOptnPut(INI_OPTN_DESK_SYSASK, &asked) != 0) return Finish(-1);
+    fDeskSysAsk = 1;
+    ULONG answer = Ask(
+        "This is the first time you have created a Backup CMD File under OS/2 2.1 or Higher.\n\n"
+        "The System Attribute will be removed from your current OS2.INI and OS2SYS.INI Files.\n\n"
+        "Leaving this Attribute off does not appear to cause any problems, however, code can be generated to "
+        "reset it.\n\nDo you want it Reset?",
+        MB_YESNOCANCEL);
+    if (answer == MBID_CANCEL) return Finish(1);
+    LONG set = answer == MBID_YES ? 1 : 0;
+    if (IniOptnPut(INI_OPTN_DESK_SYSATTR, &set) != 0) return Finish(-1);
+    fDeskSysAttr = set;
+  }
+  WaitPointer pointer;
+  DESKBACKNAMES names;
+  LONG found = IniSearchPathName("ZIP.EXE", names.zip);
+  if (found == 1) Warn(kZipMissing);
+  if (found == 0) {
+    found = IniSearchPathName("ATTRIB.EXE", names.attrib);
+    if (found == 1) Warn(kAttribMissing);
+  }
+  if (found != 0) return Finish(pointer.End(found));
+  names.dir = BackupDir();
+  std::string file = pchDeskDefBack ? pchDeskDefBack : "";
+  if (names.dir.empty() || file.empty()) {
+    Warn(kNamesMissing);
+    return Finish(pointer.End(1));
+  }
+  HWND progress = WinLoadDlg(HWND_DESKTOP, hwndMain, IniUtilMiscDlgProc, 0, INI_DLG_PROGRESS,
+                             const_cast<PSZ>("Locating Desktop"));
+  if (progress == 0) {
+    IniErrorExit(1409, 127);
+    pointer.End(-1);
+    return -1;
+  }
+  PSZ desk = IniDeskGetDeskDir();
+  WinDestroyWindow(progress);
+  if (desk == nullptr) return Finish(pointer.End(-1));
+  names.desk = desk;
+  IniFree(desk);
+  if (names.desk.empty()) {
+    Warn("The Desktop information could not be found in the INI File");
+    return Finish(pointer.End(1));
+  }
+  names.user = prfproMain.pszUserName ? prfproMain.pszUserName : "";
+  names.sys = prfproMain.pszSysName ? prfproMain.pszSysName : "";
+
+  if (fDeskAutoSup == 1) {
+    std::string sup = pchDeskDefBackSup ? pchDeskDefBackSup : "";
+    if (Exists(sup)) {
+      names.sup = sup;
+    } else if (Ask("You have selected to have the Supplemental Backup done at the same time as the normal Backup.\n\n"
+                   "However, the Supplemental Backup CMD File has not been built or cannot be found.\n\n"
+                   "Do you want to create it now?",
+                   MB_YESNO) == MBID_YES) {
+      LONG built = IniDeskBuildSupBackCmd();
+      if (built == -1) return Finish(pointer.End(-1));
+      if (built == 0) names.sup = sup;
+    }
+  }
+  std::string usr = pchDeskDefBackUsr ? pchDeskDefBackUsr : "";
+  if (!usr.empty()) {
+    if (Exists(usr)) {
+      names.usr = usr;
+    } else {
+      Warn("You have selected a User Backup CMD File.\n\nHowever, the User Backup CMD File cannot be found so it "
+           "will not be CALLed during the Desktop Backup.");
+    }
+  }
+  if (!CmdNames({&names.dir, &names.zip, &names.attrib, &names.user, &names.sys, &names.desk, &names.sup,
+                 &names.usr}))
+    return Finish(pointer.End(1));
+  LONG generations = sDeskMaxGen < 0 ? 0 : (sDeskMaxGen > 100 ? 100 : sDeskMaxGen);
+  std::vector<std::string> lines = IniDeskBackLines(names, generations, ulOS2Version >= 210 && fDeskSysAttr == 1);
+  return Finish(pointer.End(WriteCmdFile(file, lines)));
+}

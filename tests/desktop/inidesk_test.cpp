@@ -1,0 +1,288 @@
+// The desktop backup command files: their lines, the desktop folder
+// lookup through the file-handle table, refused names, and a generated
+// file run by the command processor stand-in.
+#include <zip.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/iniprf.h"
+#include "desktop/inidesk.h"
+#include "platform/cmd/cmdtest.h"
+#include "platform/dos/dospath.h"
+#include "tests/core/coretest.h"
+#include "tests/support/desktopbuilder.h"
+
+namespace {
+
+std::vector<std::string> ReadLines(const std::string& host) {
+  std::ifstream f(host, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start) + "<no line feed>");
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST(DeskBackLines, RowsInTheirOrderForThreeGenerations) {
+  DESKBACKNAMES n;
+  n.dir = "C:\\BACK\\";
+  n.zip = "C:\\BIN\\ZIP.EXE";
+  n.attrib = "C:\\OS2\\ATTRIB.EXE";
+  n.user = "C:\\OS2\\OS2.INI";
+  n.sys = "C:\\OS2\\OS2SYS.INI";
+  n.desk = "C:\\DESKTOP";
+  n.sup = "C:\\BACK\\SUPBACK.CMD";
+  n.usr = "C:\\MINE.CMD";
+  std::vector<std::string> want = {
+      "IF NOT EXIST \"C:\\BACK\\SYSBCK03.ZIP\" GOTO NO03",
+      "ERASE \"C:\\BACK\\SYSBCK03.ZIP\"",
+      ":NO03",
+      "IF NOT EXIST \"C:\\BACK\\SYSBCK02.ZIP\" GOTO NO02",
+      "RENAME \"C:\\BACK\\SYSBCK02.ZIP\" SYSBCK03.ZIP",
+      ":NO02",
+      "IF NOT EXIST \"C:\\BACK\\SYSBCK01.ZIP\" GOTO NO01",
+      "RENAME \"C:\\BACK\\SYSBCK01.ZIP\" SYSBCK02.ZIP",
+      ":NO01",
+      "\"C:\\OS2\\ATTRIB.EXE\" -S -H \"C:\\OS2\\OS2.INI\"",
+      "\"C:\\OS2\\ATTRIB.EXE\" -S -H \"C:\\OS2\\OS2SYS.INI\"",
+      "IF EXIST \"C:\\BACK\\SYSBIN01.ZIP\" ERASE \"C:\\BACK\\SYSBIN01.ZIP\"",
+      "IF EXIST \"C:\\BACK\\SYSBDR01.ZIP\" ERASE \"C:\\BACK\\SYSBDR01.ZIP\"",
+      "\"C:\\BIN\\ZIP.EXE\" \"C:\\BACK\\SYSBIN01\" \"C:\\OS2\\OS2.INI\"",
+      "\"C:\\BIN\\ZIP.EXE\" \"C:\\BACK\\SYSBIN01\" \"C:\\OS2\\OS2SYS.INI\"",
+      "\"C:\\BIN\\ZIP.EXE\" -r -S \"C:\\BACK\\SYSBDR01\" \"C:\\DESKTOP\"",
+      "\"C:\\BIN\\ZIP.EXE\" \"C:\\BACK\\SYSBCK01\" \"C:\\BACK\\SYSBIN01.ZIP\"",
+      "\"C:\\BIN\\ZIP.EXE\" \"C:\\BACK\\SYSBCK01\" \"C:\\BACK\\SYSBDR01.ZIP\"",
+      "ERASE \"C:\\BACK\\SYSBIN01.ZIP\"",
+      "ERASE \"C:\\BACK\\SYSBDR01.ZIP\"",
+      "\"C:\\OS2\\ATTRIB.EXE\" +S \"C:\\OS2\\OS2.INI\"",
+      "\"C:\\OS2\\ATTRIB.EXE\" +S \"C:\\OS2\\OS2SYS.INI\"",
+      "IF EXIST \"C:\\BACK\\SUPBACK.CMD\" CALL \"C:\\BACK\\SUPBACK.CMD\"",
+      "IF EXIST \"C:\\MINE.CMD\" CALL \"C:\\MINE.CMD\"",
+  };
+  EXPECT_EQ(IniDeskBackLines(n, 3, TRUE), want);
+
+  n.sup.clear();
+  n.usr.clear();
+  std::vector<std::string> none = IniDeskBackLines(n, 0, FALSE);
+  ASSERT_EQ(none.size(), 11u);  // rows 1 to 11 only
+  EXPECT_EQ(none[0], want[9]);
+  std::vector<std::string> one = IniDeskBackLines(n, 1, FALSE);
+  EXPECT_EQ(one[1], "ERASE \"C:\\BACK\\SYSBCK01.ZIP\"");
+  EXPECT_EQ(one[2], ":NO01");
+  std::vector<std::string> hundred = IniDeskBackLines(n, 100, FALSE);
+  EXPECT_EQ(hundred[0], "IF NOT EXIST \"C:\\BACK\\SYSBCK100.ZIP\" GOTO NO100");
+  EXPECT_EQ(hundred[4], "RENAME \"C:\\BACK\\SYSBCK99.ZIP\" SYSBCK100.ZIP");
+}
+
+TEST(DeskCmdName, PercentIsDoubledAndActiveCharactersRefused) {
+  std::string out;
+  EXPECT_TRUE(IniDeskCmdName("C:\\100% SURE\\", out));
+  EXPECT_EQ(out, "C:\\100%% SURE\\");
+  for (const char* bad : {"C:\\A\"B", "C:\\A&B", "C:\\A<B", "C:\\A>B", "C:\\A|B", "C:\\A^B", "C:\\A\tB"})
+    EXPECT_FALSE(IniDeskCmdName(bad, out)) << bad;
+}
+
+class IniDeskTest : public coretest::IniCoreTest {
+ protected:
+  void SetUp() override {
+    IniCoreTest::SetUp();
+    std::filesystem::create_directories(dir_ + "/c/BACK");
+    std::filesystem::create_directories(dir_ + "/c/OS2");
+    std::filesystem::create_directories(dir_ + "/d");
+    ::setenv("OS2_DRIVES", ("C=" + dir_ + "/c;D=" + dir_ + "/d").c_str(), 1);
+    ::setenv("OS2_PATH", PlatHostToDrivePath(PlatCmdStandInDir()).c_str(), 1);
+    std::ofstream(dir_ + "/c/OS2/OS2.INI") << "user";
+    std::ofstream(dir_ + "/c/OS2/OS2SYS.INI") << "system";
+    std::ofstream(dir_ + "/c/CONFIG.SYS") << "config";
+    std::ofstream(dir_ + "/d/X.TXT") << "on d";
+    fixture::DesktopSpec spec;
+    spec.cRoot = dir_ + "/c";
+    std::string error;
+    ASSERT_TRUE(fixture::WriteDesktop(HINI_USERPROFILE, HINI_SYSTEMPROFILE, spec, &error)) << error;
+    std::ofstream(dir_ + "/c/DESKTOP/Object.TXT") << "object";
+    ulOS2Version = 245;
+    fDeskSysAsk = 1;
+    fDeskSysAttr = 1;
+    fDeskAutoSup = 0;
+    sDeskMaxGen = 2;
+    pchDeskDefDirectory = dirText_;
+    pchDeskDefBack = backText_;
+    pchDeskDefBackSup = supText_;
+    pchDeskDefBackUsr = nullptr;
+    prfproMain.pszUserName = userText_;
+    prfproMain.pszSysName = sysText_;
+  }
+  void TearDown() override {
+    pchDeskDefDirectory = pchDeskDefBack = pchDeskDefBackSup = pchDeskDefBackUsr = nullptr;
+    prfproMain.pszUserName = prfproMain.pszSysName = nullptr;
+    ::unsetenv("OS2_PATH");
+    ::unsetenv("OS2_DRIVES");
+    IniCoreTest::TearDown();
+  }
+  std::string C(const std::string& rel) const { return dir_ + "/c/" + rel; }
+  std::string StandIn(const char* name) const { return PlatHostToDrivePath(PlatCmdStandInDir() + "/" + name); }
+  void AddSupplemental(int k, const char* spec) {
+    char key[40];
+    std::snprintf(key, sizeof key, "Supplemetal Backup%03d", k);
+    ASSERT_EQ(IniOptnDeleteAdd(key, spec), 0u);
+  }
+
+  char dirText_[32] = "C:\\BACK";  // without its backslash: one is added
+  char backText_[32] = "C:\\BACK\\SYSBACK.CMD";
+  char supText_[32] = "C:\\BACK\\SUPBACK.CMD";
+  char userText_[32] = "C:\\OS2\\OS2.INI";
+  char sysText_[32] = "C:\\OS2\\OS2SYS.INI";
+};
+
+TEST_F(IniDeskTest, TheDesktopFolderIsFoundThroughTheHandleTable) {
+  PSZ desk = IniDeskGetDeskDir();
+  ASSERT_NE(desk, nullptr);
+  EXPECT_STREQ(desk, "C:\\DESKTOP");
+  IniFree(desk);
+  // A location that names no file handle counts as missing.
+  ULONG abstract = 0x20005;
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Workplace:Location", "<WP_DESKTOP>", &abstract, 4));
+  desk = IniDeskGetDeskDir();
+  ASSERT_NE(desk, nullptr);
+  EXPECT_STREQ(desk, "");
+  IniFree(desk);
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Workplace:Location", "<WP_DESKTOP>", nullptr, 0));
+  desk = IniDeskGetDeskDir();
+  ASSERT_NE(desk, nullptr);
+  EXPECT_STREQ(desk, "");
+  IniFree(desk);
+}
+
+TEST_F(IniDeskTest, TheBackupFileIsWrittenAndRunsToTheArchives) {
+  ASSERT_EQ(IniDeskBuildBackCmd(), 0);
+  std::vector<std::string> lines = ReadLines(C("BACK/SYSBACK.CMD"));
+  std::string zip = StandIn("ZIP.EXE"), attrib = StandIn("ATTRIB.EXE");
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_EQ(lines[0], "IF NOT EXIST \"C:\\BACK\\SYSBCK02.ZIP\" GOTO NO02");
+  EXPECT_EQ(lines[6], "\"" + attrib + "\" -S -H \"C:\\OS2\\OS2.INI\"");
+  EXPECT_EQ(lines[12], "\"" + zip + "\" -r -S \"C:\\BACK\\SYSBDR01\" \"C:\\DESKTOP\"");
+  EXPECT_EQ(lines[18], "\"" + attrib + "\" +S \"C:\\OS2\\OS2SYS.INI\"");
+  EXPECT_FALSE(std::filesystem::exists(C("BACK/SYSBACK.CMD.$$$")));
+
+  // Run twice, as two backups: the rotation keeps two generations.
+  for (int run = 0; run < 2; ++run) {
+    PlatCmdResult r = PlatCmdTestRun("/C \"\"C:\\BACK\\SYSBACK.CMD\"\"");
+    ASSERT_EQ(r.exit, 0) << r.err << r.out;
+  }
+  EXPECT_TRUE(std::filesystem::exists(C("BACK/SYSBCK02.ZIP")));  // the first run's archive, renamed
+  int err = 0;
+  zip_t* za = zip_open(C("BACK/SYSBCK01.zip").c_str(), ZIP_RDONLY, &err);
+  ASSERT_NE(za, nullptr);
+  std::set<std::string> names;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
+    names.insert(zip_get_name(za, static_cast<zip_uint64_t>(i), 0));
+  zip_discard(za);
+  EXPECT_EQ(names, (std::set<std::string>{"BACK/SYSBIN01.zip", "BACK/SYSBDR01.zip"}));
+  EXPECT_FALSE(std::filesystem::exists(C("BACK/SYSBIN01.ZIP")));
+}
+
+TEST_F(IniDeskTest, MissingProgramsDesktopOrNamesStopWithTheirMessage) {
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Workplace:Location", "<WP_DESKTOP>", nullptr, 0));
+  PlatDriverExpectMessageBox("The Desktop information could not be found in the INI File", MBID_OK);
+  EXPECT_EQ(IniDeskBuildBackCmd(), 1);
+  EXPECT_FALSE(std::filesystem::exists(C("BACK/SYSBACK.CMD")));
+
+  std::filesystem::create_directories(dir_ + "/empty");
+  ::setenv("OS2_PATH", PlatHostToDrivePath(dir_ + "/empty").c_str(), 1);
+  PlatDriverExpectMessageBox("The ZIP.EXE File could not be found", MBID_OK);
+  EXPECT_EQ(IniDeskBuildBackCmd(), 1);
+  EXPECT_EQ(PlatDriverMessageBoxes().size(), 2u);
+}
+
+TEST_F(IniDeskTest, NamesArePercentDoubledOrRefused) {
+  std::filesystem::create_directories(C("100% BACK"));
+  std::strcpy(dirText_, "C:\\100% BACK\\");
+  std::strcpy(backText_, "C:\\100% BACK\\SYSBACK.CMD");
+  ASSERT_EQ(IniDeskBuildBackCmd(), 0);
+  std::vector<std::string> lines = ReadLines(C("100% BACK/SYSBACK.CMD"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "IF NOT EXIST \"C:\\100%% BACK\\SYSBCK02.ZIP\" GOTO NO02");
+
+  std::strcpy(dirText_, "C:\\R&D\\");
+  std::strcpy(backText_, "C:\\BACK\\OTHER.CMD");
+  PlatDriverExpectMessageBox("C:\\R&D\\", MBID_OK);
+  EXPECT_EQ(IniDeskBuildBackCmd(), 1);
+  EXPECT_FALSE(std::filesystem::exists(C("BACK/OTHER.CMD")));
+}
+
+TEST_F(IniDeskTest, TheFirstTimeQuestionAndItsCancel) {
+  fDeskSysAsk = 0;
+  PlatDriverExpectMessageBox("This is the first time you have created a Backup CMD File", MBID_CANCEL);
+  EXPECT_EQ(IniDeskBuildBackCmd(), 1);
+  EXPECT_EQ(fDeskSysAsk, 1);
+  EXPECT_FALSE(std::filesystem::exists(C("BACK/SYSBACK.CMD")));
+  // Asked once only: the next build writes at once; No left out the +S rows.
+  fDeskSysAsk = 0;
+  PlatDriverExpectMessageBox("This is the first time", MBID_NO);
+  ASSERT_EQ(IniDeskBuildBackCmd(), 0);
+  EXPECT_EQ(ReadLines(C("BACK/SYSBACK.CMD")).size(), 17u);
+  // Below 2.1 the desktop's handles are in the one set of that version.
+  ulOS2Version = 200;
+  ::setenv("OS2_VERSION", "20.00", 1);
+  fixture::DesktopSpec spec;
+  spec.twoSets = false;
+  std::string error;
+  ASSERT_TRUE(fixture::WriteDesktop(HINI_USERPROFILE, HINI_SYSTEMPROFILE, spec, &error)) << error;
+  ::unsetenv("OS2_VERSION");
+  fDeskSysAttr = 1;
+  ASSERT_EQ(IniDeskBuildBackCmd(), 0);
+  EXPECT_EQ(ReadLines(C("BACK/SYSBACK.CMD")).size(), 17u);  // no +S rows below 2.1
+}
+
+TEST_F(IniDeskTest, TheSupplementalFileGroupsEntriesByDriveAndRunsBack) {
+  PlatDriverExpectMessageBox("There are no Supplemental Files Defined.", MBID_OK);
+  EXPECT_EQ(IniDeskBuildSupBackCmd(), 1);
+
+  AddSupplemental(1, "C:\\CONFIG.SYS");
+  AddSupplemental(2, "C:\\NOSUCH.TXT");
+  AddSupplemental(3, "C:\\OS2\\*.INI");
+  AddSupplemental(4, "D:\\X.TXT");
+  ASSERT_EQ(IniDeskBuildSupBackCmd(), 0);
+  std::string zip = StandIn("ZIP.EXE");
+  std::vector<std::string> want = {
+      "IF NOT EXIST \"C:\\BACK\\SUPBCK02.ZIP\" GOTO NO02",
+      "ERASE \"C:\\BACK\\SUPBCK02.ZIP\"",
+      ":NO02",
+      "IF NOT EXIST \"C:\\BACK\\SUPBCK01.ZIP\" GOTO NO01",
+      "RENAME \"C:\\BACK\\SUPBCK01.ZIP\" SUPBCK02.ZIP",
+      ":NO01",
+      "\"" + zip + "\" \"C:\\BACK\\SUPBACKC\" \"C:\\CONFIG.SYS\"",
+      "\"" + zip + "\" \"C:\\BACK\\SUPBACKC\" \"C:\\OS2\\*.INI\"",
+      "\"" + zip + "\" \"C:\\BACK\\SUPBACKD\" \"D:\\X.TXT\"",
+      "\"" + zip + "\" \"C:\\BACK\\SUPBCK01\" \"C:\\BACK\\SUPBACKC.ZIP\"",
+      "ERASE \"C:\\BACK\\SUPBACKC.ZIP\"",
+      "\"" + zip + "\" \"C:\\BACK\\SUPBCK01\" \"C:\\BACK\\SUPBACKD.ZIP\"",
+      "ERASE \"C:\\BACK\\SUPBACKD.ZIP\"",
+  };
+  EXPECT_EQ(ReadLines(C("BACK/SUPBACK.CMD")), want);
+  PlatCmdResult r = PlatCmdTestRun("/C \"\"C:\\BACK\\SUPBACK.CMD\"\"");
+  ASSERT_EQ(r.exit, 0) << r.err << r.out;
+  EXPECT_TRUE(std::filesystem::exists(C("BACK/SUPBCK01.zip")));  // ".zip" added to the bare name
+  EXPECT_FALSE(std::filesystem::exists(C("BACK/SUPBACKC.ZIP")));
+
+  // The desktop backup CALLs it when asked to.
+  fDeskAutoSup = 1;
+  ASSERT_EQ(IniDeskBuildBackCmd(), 0);
+  EXPECT_EQ(ReadLines(C("BACK/SYSBACK.CMD")).back(),
+            "IF EXIST \"C:\\BACK\\SUPBACK.CMD\" CALL \"C:\\BACK\\SUPBACK.CMD\"");
+}
+
+}  // namespace
