@@ -15,6 +15,7 @@
 #include "browser/inigroup.h"
 #include "browser/inimenu.h"
 #include "browser/inipos.h"
+#include "browser/initools.h"
 #include "browser/iniwind.h"
 #include "core/inicommn.h"
 #include "core/inieacom.h"
@@ -536,6 +537,16 @@ MRESULT IniProcessWindowMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       break;
     case WM_MENUSELECT:
       IniHelpSetActive(hwndFrame, TRUE, FALSE);
+      if (fToolsSpecial && SHORT2FROMMP(mp1) != 0) fMenuItemSelected = TRUE;
+      break;
+    // A tool that keeps the main window (EA View) ends here as it would on
+    // the object window: by its popup dismissed without a choice, or by the
+    // end of its routine.
+    case WM_MENUEND:
+      if (fToolsSpecial) return IniToolsMenuEnd(hwnd, mp1, mp2);
+      break;
+    case INI_MSG_TOOLSTEP:
+      if (fToolsSpecial) return IniToolsStepEnded(hwnd, mp1);
       break;
     case WM_CONTROL: {
       HWND from = HWNDFROMMP(mp2);

@@ -386,10 +386,14 @@ TEST_F(IniToolsTest, EAViewKeepsTheMainWindowAsOwnerOfItsPopup) {
                   popup = PlatDriverWaitPopup(5000);
                   noObject = hwndObject == 0;
                   mainIsPost = hwndMain != 0 && hwndMain != HWND_DESKTOP && hwndPost == hwndMain;
-                  if (popup != 0) {
-                    EXPECT_TRUE(PlatDriverMenuHasItem(popup, 2205));
-                  }
-                  WinPostMsg(hwndMain, WM_CLOSE, MPVOID, MPVOID);
+                  ASSERT_NE(popup, 0u);
+                  EXPECT_TRUE(PlatDriverMenuHasItem(popup, 2205));
+                  // Dismissed as a user would, the popup ends the tool and the
+                  // program with it.
+                  PlatDriverDismissPopup(popup);
+                  bool ended = PlatDriverWaitFor([] { return !WinIsWindow(0, hwndMain); }, 5000);
+                  EXPECT_TRUE(ended);
+                  if (!ended) WinPostMsg(hwndMain, WM_CLOSE, MPVOID, MPVOID);
                 }),
             0);
   EXPECT_NE(popup, 0u);
