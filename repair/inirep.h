@@ -119,6 +119,14 @@ ULONG IniRepDeselectRecord(PREPRECORD pRecord);
 // any other number leaves the buffer as it is (360 characters).
 void IniRepDumpGen(PSZ pszBuffer, LONG seq);
 
+// ---- Path and drive classification ---------------------------------------------------
+
+// Judges a name: without an application (strict) a drive, path or program
+// name; with one, a key name of the shown file and then, where the name
+// is no valid path, the key's value. 0 valid or not a path, a reason code,
+// or -1 after a failure (reported).
+LONG IniRepCheckName(PCSZ pszApp, PCSZ pszName);
+
 // ---- The repair kinds ---------------------------------------------------------------
 
 // Line kinds, also the index of a kind in rkRepKinds.
