@@ -40,7 +40,6 @@ BOOL fToolbarRulesPosted = FALSE;
 namespace {
 
 constexpr ULONG INI_ROUTINE_DISPATCH = 106;
-constexpr ULONG INI_TEXT = 360;
 constexpr LONG INI_CLR_PALEGRAY = 15;
 constexpr ULONG INI_TOOLBAR_KIT_MSG = 0x3010;
 constexpr ULONG INI_TIMER_LOGO_ID = 1;
@@ -195,8 +194,20 @@ MRESULT IniDispListNotify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
   LONG index = static_cast<SHORT>(
       SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID)));
-  char text[INI_TEXT + 1] = "";
-  if (index >= 0) WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(index), INI_TEXT), MPFROMP(text));
+  // The selected name is taken whole, however long: it is the name every
+  // lookup, copy and move of the selection acts on.
+  std::string text;
+  if (index >= 0) {
+    LONG length = static_cast<LONG>(LONGFROMMR(
+        WinSendMsg(list, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(static_cast<USHORT>(index)), MPVOID)));
+    if (length > 0) {
+      text.assign(static_cast<size_t>(length) + 1, '\0');
+      ULONG room = static_cast<ULONG>(length) + 1 < 0xFFFFu ? static_cast<ULONG>(length) + 1 : 0xFFFFu;
+      WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(index), static_cast<USHORT>(room)),
+                 MPFROMP(text.data()));
+      text.resize(std::strlen(text.c_str()));
+    }
+  }
   LONG* psOld = app ? &sOldAppSelect : &sOldKeySelect;
 
   if (index == *psOld) {
@@ -215,7 +226,7 @@ MRESULT IniDispListNotify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 0;
     }
     *psOld = index;
-    if (!IniDispReplace(app ? &pchAppSelect : &pchKeySelect, text)) return IniDispFailure(1);
+    if (!IniDispReplace(app ? &pchAppSelect : &pchKeySelect, text.c_str())) return IniDispFailure(1);
     ULONG failed = 0;
     if (app) {
       failed = IniResetListbox(5, pchAppSelect);

@@ -804,4 +804,22 @@ TEST_F(IniMainWindowTest, ACompareDeletesItsTemporaryEAFilesButNeverTheShownOne)
   EXPECT_EQ(boxes[0].text, "Could Not Delete C:\\GONE.EA because of Error = 2");
 }
 
+// Names longer than any text buffer of the panes reach the lookups whole
+// through the real dispatcher: the selected application's keys fill the
+// Keys pane, and the selected key's value the value pane.
+TEST_F(IniMainWindowTest, LongSelectedNamesReachTheirLookupsWhole) {
+  const std::string app(2000, 'a');
+  const std::string key(1500, 'k');
+  WriteProfile("LONG.INI", {{app, {{key, Text("VALUE")}}}});
+  Create();
+  ShowFile("C:\\LONG.INI");
+  ASSERT_TRUE(PumpUntil([&] { return PlatCtlListItems(hwndKeyListbox) == std::vector<std::string>{key}; }));
+  ASSERT_NE(pchAppSelect, nullptr);
+  EXPECT_EQ(std::string(pchAppSelect), app);
+  ASSERT_TRUE(PumpUntil([&] { return pchKeySelect != nullptr && std::string(pchKeySelect) == key; }));
+  Settle();
+  ASSERT_NE(pchMLEBuffer, nullptr);
+  EXPECT_EQ(std::string(pchMLEBuffer, ulMLEBufferLength), std::string("VALUE\0", 6));
+}
+
 }  // namespace
