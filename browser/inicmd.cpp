@@ -16,6 +16,7 @@
 #include "browser/inigroup.h"
 #include "browser/inimenu.h"
 #include "browser/inisize.h"
+#include "browser/initools_bar.h"
 #include "core/inicommn.h"
 #include "core/inicond.h"
 #include "core/inidump.h"

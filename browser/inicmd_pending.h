@@ -28,8 +28,6 @@ MRESULT IniClassListDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // 1
 // ---- Browser operations ---------------------------------------------------------
 // Keys in the Keys list.
 extern LONG sKeyCount;
-// The toolbar window, 0 when there is none.
-extern HWND hwndToolbar;
 
 // ---- EA functions -----------------------------------------------------------------
 // Prepares and starts one EA function (1-11) over a scope (1-11).

@@ -17,6 +17,7 @@
 #include "browser/inipos.h"
 #include "browser/initools.h"
 #include "browser/iniwind.h"
+#include "browser/initools_bar.h"
 #include "core/inicommn.h"
 #include "core/inieacom.h"
 #include "core/inigfile.h"
@@ -560,6 +561,13 @@ MRESULT IniProcessWindowMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (fToolsSpecial) return IniToolsStepEnded(hwnd, mp1);
       break;
     case WM_CONTROL: {
+      USHORT id = SHORT1FROMMP(mp1);
+      if (id >= 12800 && id <= INI_TOOLBAR_ID) {
+        ULONG code = 0;
+        MRESULT mr = IniToolNotify(hwnd, mp1, mp2, &code);
+        if (code != 0) IniDispFailure(code);
+        return mr;
+      }
       HWND from = HWNDFROMMP(mp2);
       if (from != 0 && (from == hwndAppListbox || from == hwndKeyListbox)) return IniDispListNotify(hwnd, msg, mp1, mp2);
       break;

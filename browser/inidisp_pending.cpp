@@ -15,7 +15,6 @@
 
 #define INI_STAND_IN __attribute__((weak))
 
-INI_STAND_IN HWND hwndToolbar = 0;
 INI_STAND_IN BOOL fMenuItemSelected = FALSE;
 
 INI_STAND_IN MRESULT IniDragOver(DRAGINFO*) { return MRFROM2SHORT(DOR_NEVERDROP, 0); }

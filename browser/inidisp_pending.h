@@ -11,8 +11,6 @@
 #include "platform/pm/pmdef.h"
 #include "platform/pm/pmwin.h"
 
-// The toolbar window, 0 when there is none.
-extern HWND hwndToolbar;
 
 // Drops on the main window.
 MRESULT IniDragOver(DRAGINFO* pdinfo);

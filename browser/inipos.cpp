@@ -9,6 +9,7 @@
 #include "browser/inidisp.h"
 #include "browser/inidisp_pending.h"
 #include "browser/inimenu.h"
+#include "browser/initools_bar.h"
 #include "core/iniglob.h"
 #include "core/inihelp.h"
 #include "core/iniprf.h"

@@ -23,10 +23,6 @@ INI_STAND_IN LONG fPortLowLev = 0, fPortDosSet = 0, fPortFloppyDrives = 1, fPort
                   fPortResContents = 0;
 INI_STAND_IN HWND hwndAboutDlg = 0;
 
-// Without the toolbar kit no toolbar is made, which is no failure.
-INI_STAND_IN ULONG IniToolCreateBar() { return 0; }
-INI_STAND_IN MRESULT IniToolFixMenu() { return 0; }
-
 INI_STAND_IN BOOL IniSetTitle() {
   char title[400];
   std::snprintf(title, sizeof title, "%s - File is %s", pchMainClass ? pchMainClass : "",

@@ -22,10 +22,5 @@ extern LONG fPortLowLev, fPortDosSet, fPortFloppyDrives, fPortNameBackup, fPortS
 // The about dialog while it exists (the help tool ends with it).
 extern HWND hwndAboutDlg;
 
-// The toolbar of the main window: creates it (0 also when none is made)
-// and renames its context-menu entries.
-ULONG IniToolCreateBar();
-MRESULT IniToolFixMenu();
-
 // Sets the main frame's title.
 BOOL IniSetTitle();

@@ -11,6 +11,7 @@
 #include "browser/initools_pending.h"
 #include "browser/iniwind.h"
 #include "browser/iniwind_pending.h"
+#include "browser/initools_bar.h"
 #include "core/iniglob.h"
 #include "core/inihelp.h"
 #include "core/iniutil.h"

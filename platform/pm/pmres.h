@@ -78,6 +78,8 @@ void PlatResAddMenu(HMODULE hmod, const ResMenu& menu);
 void PlatResAddAccelTable(HMODULE hmod, const ResAccelTable& table);
 void PlatResAddDialog(HMODULE hmod, const ResDialog& dialog);
 void PlatResAddHelpPanel(HMODULE hmod, ULONG id, const std::string& title, const std::string& text);
+// A bitmap as the lines of an XPM image (values line, colours, pixel rows).
+void PlatResAddBitmap(HMODULE hmod, ULONG id, const std::vector<std::string>& xpm);
 
 // Look-ups (nullptr when missing); the records stay valid for the process.
 const std::string* PlatResFindString(HMODULE hmod, ULONG id);
@@ -90,6 +92,7 @@ struct ResHelpPanel {
   std::string text;
 };
 const ResHelpPanel* PlatResFindHelpPanel(HMODULE hmod, ULONG id);
+const std::vector<std::string>* PlatResFindBitmap(HMODULE hmod, ULONG id);
 
 // A static object of this type in a resources file registers its tables
 // when the program starts.

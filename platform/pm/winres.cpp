@@ -20,11 +20,13 @@ struct Tables {
   std::deque<std::unique_ptr<ResAccelTable>> accelStore;
   std::deque<std::unique_ptr<ResDialog>> dialogStore;
   std::deque<std::unique_ptr<ResHelpPanel>> panelStore;
+  std::deque<std::unique_ptr<std::vector<std::string>>> bitmapStore;
   std::map<Key, const std::string*> strings;
   std::map<Key, const ResMenu*> menus;
   std::map<Key, const ResAccelTable*> accels;
   std::map<Key, const ResDialog*> dialogs;
   std::map<Key, const ResHelpPanel*> panels;
+  std::map<Key, const std::vector<std::string>*> bitmaps;
 };
 
 Tables& T() {
@@ -71,6 +73,16 @@ void PlatResAddDialog(HMODULE hmod, const ResDialog& dialog) {
 void PlatResAddHelpPanel(HMODULE hmod, ULONG id, const std::string& title, const std::string& text) {
   std::lock_guard<std::mutex> g(T().mutex);
   Store(T().panelStore, T().panels, Key{hmod, id}, ResHelpPanel{id, title, text});
+}
+
+void PlatResAddBitmap(HMODULE hmod, ULONG id, const std::vector<std::string>& xpm) {
+  std::lock_guard<std::mutex> g(T().mutex);
+  Store(T().bitmapStore, T().bitmaps, Key{hmod, id}, xpm);
+}
+
+const std::vector<std::string>* PlatResFindBitmap(HMODULE hmod, ULONG id) {
+  std::lock_guard<std::mutex> g(T().mutex);
+  return Lookup(T().bitmaps, Key{hmod, id});
 }
 
 const std::string* PlatResFindString(HMODULE hmod, ULONG id) {

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -26,6 +27,7 @@
 #include <map>
 
 #include "platform/dos/dospath.h"
+#include "platform/pm/pmres.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/windriver.h"
 #include "platform/pm/winctl.h"
@@ -946,19 +948,51 @@ class ToolbarWidget : public PmWidget {
     int index = pt.x() / UCM_BUTTON_CX;
     return pt.y() < UCM_BUTTON_CY && index < static_cast<int>(buttons_.size()) ? index : -1;
   }
+  // The button's picture from the program's bitmap resources (XPM), made
+  // once per id; a null pixmap when the program has none.
+  const QPixmap& Picture(ULONG id) {
+    auto it = pictures_.find(id);
+    if (it != pictures_.end()) return it->second;
+    QPixmap pixmap;
+    if (const std::vector<std::string>* xpm = PlatResFindBitmap(RES_PROGRAM, id)) {
+      std::vector<const char*> lines;
+      for (const std::string& line : *xpm) lines.push_back(line.c_str());
+      pixmap = QPixmap(lines.data());
+    }
+    return pictures_.emplace(id, pixmap).first->second;
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), PlatQtPaleGray());
+    // Labels a point smaller than the toolbar's font, so that more of them fit.
+    QFont small = font();
+    if (small.pointSizeF() > 7) small.setPointSizeF(small.pointSizeF() - 1);
+    p.setFont(small);
+    QFontMetrics metrics(small);
     for (size_t i = 0; i < buttons_.size(); ++i) {
       QStyleOptionButton opt;
       opt.initFrom(this);
       opt.rect = QRect(static_cast<int>(i) * UCM_BUTTON_CX, 0, UCM_BUTTON_CX, UCM_BUTTON_CY);
-      opt.text = FromModel(buttons_[i].label);
+      const QPixmap& picture = Picture(buttons_[i].bitmapId);
+      if (picture.isNull()) opt.text = FromModel(buttons_[i].label);
       if (!buttons_[i].enabled) opt.state &= ~QStyle::State_Enabled;
       if (static_cast<int>(i) == pressed_) opt.state |= QStyle::State_Sunken;
       style()->drawControl(QStyle::CE_PushButton, &opt, &p, this);
+      if (picture.isNull()) continue;
+      // The picture above, the label below, both centred in the button.
+      int label = metrics.height();
+      int side = std::min(32, std::max(16, UCM_BUTTON_CY - label - 6));
+      QRect icon(opt.rect.x() + (UCM_BUTTON_CX - side) / 2, 3, side, side);
+      QPixmap shown = picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      if (!buttons_[i].enabled) shown = style()->generatedIconPixmap(QIcon::Disabled, shown, &opt);
+      p.drawPixmap(icon, shown);
+      p.setPen(buttons_[i].enabled ? palette().color(QPalette::ButtonText)
+                                   : palette().color(QPalette::Disabled, QPalette::ButtonText));
+      QRect text(opt.rect.x() + 1, UCM_BUTTON_CY - label - 2, UCM_BUTTON_CX - 2, label);
+      p.drawText(text, Qt::AlignCenter, metrics.elidedText(FromModel(buttons_[i].label), Qt::ElideRight, text.width()));
     }
   }
+  std::map<ULONG, QPixmap> pictures_;
   void mousePressEvent(QMouseEvent* event) override {
     int index = IndexAt(event->position().toPoint());
     if (event->button() == Qt::RightButton) {

@@ -14,6 +14,7 @@
 
 #include "browser/inicmd.h"
 #include "browser/inicmd_pending.h"
+#include "browser/initools_bar.h"
 #include "browser/inidisp.h"
 #include "browser/inimenu.h"
 #include "core/inieacom.h"
