@@ -78,10 +78,5 @@ INI_PENDING_ACTION(ULONG, IniDeskDoSupRestore)
 INI_PENDING_ACTION(ULONG, IniDeskRestoreID)
 INI_PENDING_ACTION(ULONG, IniDeskResetAttr)
 INI_PENDING_ACTION(ULONG, IniDeskResetIni)
-INI_PENDING_ACTION(LONG, IniDeskBuildSupRestoreCmd)
 #undef INI_PENDING_ACTION
 
-INI_PENDING LONG IniDeskBuildRestoreCmd(ULONG ulQuiet) {
-  IniPendingNote("IniDeskBuildRestoreCmd", static_cast<long>(ulQuiet));
-  return 0;
-}

@@ -99,35 +99,76 @@ bool CmdNames(std::vector<std::string*> names) {
   return true;
 }
 
-// Writes the lines to file through a temporary name beside it. 0 written;
-// 1 after a message; -1 after a reported failure.
-LONG WriteCmdFile(const std::string& file, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\n";
-  std::string temp = file + ".$$$";
-  std::FILE* f = PlatFopen(temp.c_str(), "w");
-  if (f == nullptr) {
-    LONG checked = IniCheckDirectory(file.c_str());
-    if (checked == -1) return -1;
-    if (checked == 1) f = PlatFopen(temp.c_str(), "w");
+// A command file being written: created under a temporary name beside
+// its final one when the writer reaches that step, filled at the end and
+// moved into place, or removed when the writer stops on the way.
+class CmdFile {
+ public:
+  ~CmdFile() { Abandon(); }
+  // 0 created; 1 after a message; -1 after a reported failure.
+  LONG Create(const std::string& file) {
+    file_ = file;
+    temp_ = file + ".$$$";
+    f_ = PlatFopen(temp_.c_str(), "w");
+    if (f_ == nullptr) {
+      LONG checked = IniCheckDirectory(file.c_str());
+      if (checked == -1) return -1;
+      if (checked == 1) f_ = PlatFopen(temp_.c_str(), "w");
+    }
+    if (f_ == nullptr) {
+      Warn(file + " - cannot be opened as an Output file");
+      return 1;
+    }
+    return 0;
   }
-  if (f == nullptr) {
-    Warn(file + " - cannot be opened as an Output file");
-    return 1;
+  // 0 written; 1 after a message.
+  LONG Commit(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    bool ok = std::fwrite(text.data(), 1, text.size(), f_) == text.size();
+    ok = std::fclose(f_) == 0 && ok;
+    f_ = nullptr;
+    if (ok) {
+      DosDelete(file_.c_str());
+      ok = DosMove(temp_.c_str(), file_.c_str()) == NO_ERROR;
+    }
+    if (!ok) {
+      DosDelete(temp_.c_str());
+      Warn(file_ + " - cannot be opened as an Output file");
+      return 1;
+    }
+    temp_.clear();
+    return 0;
   }
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) {
-    DosDelete(file.c_str());
-    ok = DosMove(temp.c_str(), file.c_str()) == NO_ERROR;
+  void Abandon() {
+    if (f_ != nullptr) std::fclose(f_);
+    f_ = nullptr;
+    if (!temp_.empty()) DosDelete(temp_.c_str());
+    temp_.clear();
   }
-  if (!ok) {
-    DosDelete(temp.c_str());
-    Warn(file + " - cannot be opened as an Output file");
-    return 1;
+
+ private:
+  std::string file_, temp_;
+  std::FILE* f_ = nullptr;
+};
+
+// The progress box of a writer's step, closed when it goes.
+class ProgressBox {
+ public:
+  bool Show(PCSZ pszTitle) {
+    Close();
+    hwnd_ = WinLoadDlg(HWND_DESKTOP, hwndMain, IniUtilMiscDlgProc, 0, INI_DLG_PROGRESS, const_cast<PSZ>(pszTitle));
+    return hwnd_ != 0;
   }
-  return 0;
-}
+  void Close() {
+    if (hwnd_ != 0) WinDestroyWindow(hwnd_);
+    hwnd_ = 0;
+  }
+  ~ProgressBox() { Close(); }
+
+ private:
+  HWND hwnd_ = 0;
+};
 
 // Reads one value of a profile whole; false when missing or unreadable.
 bool ReadValue(HINI hini, PCSZ app, PCSZ key, std::vector<BYTE>& out) {
@@ -291,6 +332,8 @@ LONG IniDeskBuildSupBackCmd() {
   }
   std::string dirText = dir;
   if (!CmdNames({&dirText, &zip})) return Finish(pointer.End(1));
+  CmdFile out;
+  if (LONG created = out.Create(file); created != 0) return Finish(pointer.End(created));
   std::vector<std::string> lines;
   IniDeskRotationLines(lines, dirText, "SUPBCK", sDeskMaxGen < 0 ? 0 : (sDeskMaxGen > 100 ? 100 : sDeskMaxGen));
 
@@ -318,7 +361,7 @@ LONG IniDeskBuildSupBackCmd() {
     lines.push_back(Format("\"%s\" \"%sSUPBCK01\" \"%s%s.ZIP\"", {zip, dirText, dirText, archive}));
     lines.push_back(Format("ERASE \"%s%s.ZIP\"", {dirText, archive}));
   }
-  return Finish(pointer.End(WriteCmdFile(file, lines)));
+  return Finish(pointer.End(out.Commit(lines)));
 }
 
 LONG IniDeskBuildBackCmd() {
@@ -352,15 +395,16 @@ LONG IniDeskBuildBackCmd() {
     Warn(kNamesMissing);
     return Finish(pointer.End(1));
   }
-  HWND progress = WinLoadDlg(HWND_DESKTOP, hwndMain, IniUtilMiscDlgProc, 0, INI_DLG_PROGRESS,
-                             const_cast<PSZ>("Locating Desktop"));
-  if (progress == 0) {
-    IniErrorExit(1409, 127);
-    pointer.End(-1);
-    return -1;
+  PSZ desk = nullptr;
+  {
+    ProgressBox box;
+    if (!box.Show("Locating Desktop")) {
+      IniErrorExit(1409, 127);
+      pointer.End(-1);
+      return -1;
+    }
+    desk = IniDeskGetDeskDir();
   }
-  PSZ desk = IniDeskGetDeskDir();
-  WinDestroyWindow(progress);
   if (desk == nullptr) return Finish(pointer.End(-1));
   names.desk = desk;
   IniFree(desk);
@@ -370,6 +414,10 @@ LONG IniDeskBuildBackCmd() {
   }
   names.user = prfproMain.pszUserName ? prfproMain.pszUserName : "";
   names.sys = prfproMain.pszSysName ? prfproMain.pszSysName : "";
+  if (!CmdNames({&names.dir, &names.zip, &names.attrib, &names.user, &names.sys, &names.desk}))
+    return Finish(pointer.End(1));
+  CmdFile out;
+  if (LONG created = out.Create(file); created != 0) return Finish(pointer.End(created));
 
   if (fDeskAutoSup == 1) {
     std::string sup = pchDeskDefBackSup ? pchDeskDefBackSup : "";
@@ -393,10 +441,331 @@ LONG IniDeskBuildBackCmd() {
            "will not be CALLed during the Desktop Backup.");
     }
   }
-  if (!CmdNames({&names.dir, &names.zip, &names.attrib, &names.user, &names.sys, &names.desk, &names.sup,
-                 &names.usr}))
-    return Finish(pointer.End(1));
+  if (!CmdNames({&names.sup, &names.usr})) return Finish(pointer.End(1));
   LONG generations = sDeskMaxGen < 0 ? 0 : (sDeskMaxGen > 100 ? 100 : sDeskMaxGen);
   std::vector<std::string> lines = IniDeskBackLines(names, generations, ulOS2Version >= 210 && fDeskSysAttr == 1);
-  return Finish(pointer.End(WriteCmdFile(file, lines)));
+  return Finish(pointer.End(out.Commit(lines)));
+}
+
+// ---- Restore command files -------------------------------------------------------
+
+namespace {
+
+const char* const kRestoreFirst[] = {
+    "@ECHO OFF",
+    "ECHO    This CMD File MUST NOT be run while PM and WPS are active.",
+    "ECHO       If you have not booted from a floppy or are running",
+    "ECHO       Shiftrun and have interrupted the Boot before PM is",
+    "ECHO       started, then you MUST terminate this run of the CMD file",
+    "ECHO       and Boot from a floppy or Reboot and use Shiftrun.",
+    "ECHO    Hit CTRL-BREAK to terminate and try again.",
+    "ECHO    Hit any other key to continue...",
+    "PAUSE",
+    "IF NOT .%1 == . GOTO HAVEPARM",
+    "ECHO    You have not entered a generation number, therefore the default",
+    "ECHO        generation, 01, will be used.",
+    "ECHO    Hit CTRL-BREAK to terminate and try again.",
+    "ECHO    Hit any other key to continue with generation 01...",
+    "PAUSE",
+};
+const char* const kRestoreSecond[] = {
+    "ECHO    Generation 01 cannot be found, you must try again with a",
+    "ECHO       different generation.",
+    "PAUSE",
+    "GOTO NOTFNDN",
+    ":HAVEPARM",
+};
+const char* const kRestoreThird[] = {
+    "ECHO    Generation %1 cannot be found, you must try again with a",
+    "ECHO       different generation.",
+    "ECHO    The generation number must be 2 characters, so generation 1",
+    "ECHO       must be entered as 01.",
+    "PAUSE",
+    "GOTO NOTFNDY",
+    ":PASTPARM",
+};
+// The cleaner's exit code 0 skips the failure lines.
+const char* const kRestoreFourth[] = {
+    "IF NOT ERRORLEVEL 1 GOTO CLNGOOD",
+    "ECHO    The Quendril run was not successful, therefore the restore",
+    "ECHO       cannot continue.",
+    "ECHO    Check the error message, fix the problem and retry the",
+    "ECHO       Restore unless you are sure everything is okay.",
+    "ECHO    If you want to continue, hit Enter, if you want to terminate",
+    "ECHO       Hit Ctrl-Break",
+    "PAUSE",
+    ":CLNGOOD",
+};
+const char* const kRestoreEnd[] = {"ERASE SYSBIN01.ZIP", "ERASE SYSBDR01.ZIP"};
+
+template <size_t N>
+void Put(std::vector<std::string>& lines, const char* const (&group)[N]) {
+  for (const char* l : group) lines.push_back(l);
+}
+
+// The found unzip program: UNZIP32.EXE before UNZIP.EXE. 0, 1 after the
+// message, -1 after a reported failure.
+LONG FindUnzip(std::string& unzip) {
+  LONG found = IniSearchPathName("UNZIP32.EXE", unzip);
+  if (found == 1) found = IniSearchPathName("UNZIP.EXE", unzip);
+  if (found == 1)
+    Warn("The UNZIP.EXE File could not be found, the Restore cannot proceed without it.\n\n"
+         "This file must be in a Directory that is included in the PATH= Environment Variable");
+  return found;
+}
+
+// The "%1" rows of both restore files: the generation's archive, or 01.
+void GenerationRows(std::vector<std::string>& lines, const std::string& unzip, const std::string& dir,
+                    const char* base) {
+  lines.push_back("IF .%1 == . GOTO NOPARM");
+  lines.push_back(Format("\"%s\" -j \"%s", {unzip, dir}) + base + "%1\"");
+  lines.push_back("GOTO AFTER");
+  lines.push_back(":NOPARM");
+  lines.push_back(Format("\"%s\" -j \"%s", {unzip, dir}) + base + "01\"");
+  lines.push_back(":AFTER");
+}
+
+// The rows that find the generation's archive or say it is missing.
+void FindRows(std::vector<std::string>& lines, const std::string& dir, const char* base) {
+  std::string b = base;
+  lines.push_back("IF EXIST \"" + dir + b + "01.ZIP\" GOTO PASTPARM");
+  lines.push_back(":NOTFNDN");
+  lines.push_back("ECHO    " + dir + b + "01.ZIP - File Not Found");
+  Put(lines, kRestoreSecond);
+  lines.push_back("IF EXIST \"" + dir + b + "%1.ZIP\" GOTO PASTPARM");
+  lines.push_back(":NOTFNDY");
+  lines.push_back("ECHO    " + dir + b + "%1.ZIP - File Not Found");
+  Put(lines, kRestoreThird);
+}
+
+void CallBlock(std::vector<std::string>& lines, const std::string& file, const char* have, const char* past) {
+  lines.push_back(std::string("IF NOT .%1 == . GOTO ") + have);
+  lines.push_back(Format("IF EXIST \"%s\" CALL \"%s\" 01", {file, file}));
+  lines.push_back(std::string("GOTO ") + past);
+  lines.push_back(std::string(":") + have);
+  lines.push_back(Format("IF EXIST \"%s\" CALL \"%s\" %1", {file, file}));
+  lines.push_back(std::string(":") + past);
+}
+
+char DriveOf(const std::string& path) {
+  std::string full;
+  if (DosQueryPathFullName(path.c_str(), full) != NO_ERROR || full.size() < 2 || full[1] != ':') return 0;
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(full[0])));
+}
+
+}  // namespace
+
+std::string IniDeskPrvName(const std::string& profile) {
+  size_t name = profile.find_last_of("\\/:");
+  size_t dot = profile.find_last_of('.');
+  if (dot == std::string::npos || (name != std::string::npos && dot < name)) return profile + ".PRV";
+  return profile.substr(0, dot + 1) + "PRV";
+}
+
+std::vector<std::string> IniDeskRestoreLines(const DESKRESTNAMES& n, BOOL fMakeCopy) {
+  std::vector<std::string> lines;
+  Put(lines, kRestoreFirst);
+  FindRows(lines, n.dir, "SYSBCK");
+  lines.push_back("CD " + n.desk.substr(0, 3));
+  lines.push_back(n.desk.substr(0, 2));
+  lines.push_back(Format("\"%s\" -i\"%s\"", {n.clean, n.desk}));
+  Put(lines, kRestoreFourth);
+  lines.push_back(Format("\"%s\" -R -S -H \"%s\"", {n.attrib, n.user}));
+  lines.push_back(Format("\"%s\" -R -S -H \"%s\"", {n.attrib, n.sys}));
+  if (fMakeCopy) {
+    for (const auto& [profile, label] : {std::pair<std::string, const char*>{n.user, "NOPOS2"},
+                                         std::pair<std::string, const char*>{n.sys, "NOPSYS"}}) {
+      std::string prv = IniDeskPrvName(profile);
+      lines.push_back(Format("IF NOT EXIST \"%s\" GOTO ", {prv}) + label);
+      lines.push_back(Format("\"%s\" -R -S -H \"%s\"", {n.attrib, prv}));
+      lines.push_back(std::string(":") + label);
+      lines.push_back(Format("COPY \"%s\" \"%s\"", {profile, prv}));
+    }
+  }
+  lines.push_back(Format("ERASE \"%s\"", {n.user}));
+  lines.push_back(Format("ERASE \"%s\"", {n.sys}));
+  GenerationRows(lines, n.unzip, n.dir, "SYSBCK");
+  lines.push_back(Format("\"%s\" -o SYSBIN01 -d ", {n.unzip}) + n.desk.substr(0, 3));
+  lines.push_back(Format("\"%s\" -o SYSBDR01 -d ", {n.unzip}) + n.desk.substr(0, 3));
+  Put(lines, kRestoreEnd);
+  lines.push_back(Format("\"%s\" -R -S -H \"%s\"", {n.attrib, n.user}));
+  lines.push_back(Format("\"%s\" -R -S -H \"%s\"", {n.attrib, n.sys}));
+  if (!n.sup.empty()) CallBlock(lines, n.sup, "HAVEGEN", "PASTSUP");
+  if (!n.usr.empty()) CallBlock(lines, n.usr, "HAVEGENA", "PASTUSR");
+  return lines;
+}
+
+std::vector<std::string> IniDeskSupRestoreLines(const std::string& dir, const std::string& unzip,
+                                                const std::vector<std::string>& roots) {
+  std::vector<std::string> lines;
+  lines.push_back(kRestoreFirst[0]);
+  for (size_t i = 9; i < 15; ++i) lines.push_back(kRestoreFirst[i]);
+  FindRows(lines, dir, "SUPBCK");
+  GenerationRows(lines, unzip, dir, "SUPBCK");
+  for (const std::string& root : roots) {
+    std::string archive = std::string("SUPBACK") + root[0];
+    lines.push_back(Format("\"%s\" -o %s -d ", {unzip, archive}) + root);
+    lines.push_back("ERASE \"" + archive + ".ZIP\"");
+  }
+  return lines;
+}
+
+LONG IniDeskBuildSupRestoreCmd() {
+  auto finish = [](LONG result) -> LONG {
+    if (result != 0 && result != 1) {
+      IniErrorExit(1, 191);
+      return -1;
+    }
+    IniErrorExit(0, 191);
+    return result;
+  };
+  char key[INI_OPTN_TEXT] = "";
+  if (IniLoadString(INI_STR_SUPLIST, key, sizeof key) == 0) {
+    IniErrorExit(1445, 191);
+    return -1;
+  }
+  auto entry = [&](int k, std::string& value) -> bool {
+    char name[INI_OPTN_TEXT + 8];
+    std::snprintf(name, sizeof name, "%s%03d", key, k);
+    if (IniOptnGet(0, name, sizeof name) != 0) return false;
+    value = name;
+    return true;
+  };
+  std::string first;
+  if (!entry(1, first) || first.empty()) {
+    Warn("The Supplemental Restore CMD File could not be built.\n\nThere are no Supplemental Files Defined.\n\n"
+         "Use the Select Supplemental Files entry and then try again.");
+    return finish(1);
+  }
+  WaitPointer pointer;
+  std::string unzip;
+  if (LONG found = FindUnzip(unzip); found != 0) return finish(pointer.End(found));
+  std::string dir = BackupDir();
+  std::string file = pchDeskDefRestoreSup ? pchDeskDefRestoreSup : "";
+  if (dir.empty() || file.empty()) {
+    Warn(kNamesMissing);
+    return finish(pointer.End(1));
+  }
+  // Every entry's drive gets its unpack rows, whether its files are there
+  // now or not: a restore is wanted most when they are gone.
+  std::vector<std::string> roots;
+  for (int k = 1; k <= 999; ++k) {
+    std::string spec;
+    if (!entry(k, spec)) return finish(pointer.End(-1));
+    if (spec.empty()) break;
+    char letter = DriveOf(spec);
+    if (letter == 0) continue;
+    if (roots.empty() || roots.back()[0] != letter) roots.push_back(std::string(1, letter) + ":\\");
+  }
+  if (!CmdNames({&dir, &unzip})) return finish(pointer.End(1));
+  CmdFile out;
+  if (LONG created = out.Create(file); created != 0) return finish(pointer.End(created));
+  ProgressBox box;
+  if (!box.Show("Building CMD File")) {
+    IniErrorExit(1409, 191);
+    pointer.End(-1);
+    return -1;
+  }
+  return finish(pointer.End(out.Commit(IniDeskSupRestoreLines(dir, unzip, roots))));
+}
+
+LONG IniDeskBuildRestoreCmd(ULONG ulQuiet) {
+  auto finish = [](LONG result) -> LONG {
+    if (result != 0 && result != 1) {
+      IniErrorExit(1, 190);
+      return -1;
+    }
+    IniErrorExit(0, 190);
+    return result;
+  };
+  if (fBuildResAsk == 1 && ulQuiet == 0 &&
+      Ask("Note Note Note\n\nOnce the Restore CMD file has been created, it will fail if the Desktop directory is "
+          "changed, or if the unzip, attrib, or Quendril EXE files are moved.         The reason for this is that "
+          "the generated CMD file contains the fully qualified name of all these items.\n\nDo you want to continue?",
+          MB_YESNO) != MBID_YES)
+    return finish(0);
+  WaitPointer pointer;
+  DESKRESTNAMES names;
+  LONG found = FindUnzip(names.unzip);
+  if (found == 0) {
+    found = IniSearchPathName("QUENDRIL.EXE", names.clean);
+    if (found == 1)
+      Warn("The QUENDRIL.EXE File could not be found, the Restore cannot proceed without it.\n\n"
+           "This file must be in a Directory that is included in the PATH= Environment Variable");
+  }
+  if (found == 0) {
+    found = IniSearchPathName("ATTRIB.EXE", names.attrib);
+    if (found == 1) Warn(kAttribMissing);
+  }
+  if (found != 0) return finish(pointer.End(found));
+  names.dir = BackupDir();
+  std::string file = pchDeskDefRestore ? pchDeskDefRestore : "";
+  if (names.dir.empty() || file.empty()) {
+    Warn(kNamesMissing);
+    return finish(pointer.End(1));
+  }
+  PSZ desk = nullptr;
+  {
+    ProgressBox box;
+    if (!box.Show("Locating Desktop")) {
+      IniErrorExit(1409, 190);
+      pointer.End(-1);
+      return -1;
+    }
+    desk = IniDeskGetDeskDir();
+  }
+  if (desk == nullptr) return finish(pointer.End(-1));
+  names.desk = desk;
+  IniFree(desk);
+  if (names.desk.empty()) {
+    Warn("The Desktop information could not be found in the INI File");
+    return finish(pointer.End(1));
+  }
+  names.user = prfproMain.pszUserName ? prfproMain.pszUserName : "";
+  names.sys = prfproMain.pszSysName ? prfproMain.pszSysName : "";
+  // The archive gives the profiles back on the desktop's drive: a profile
+  // elsewhere would be erased and never come back.
+  char deskDrive = DriveOf(names.desk);
+  for (const std::string* profile : {&names.user, &names.sys}) {
+    if (DriveOf(*profile) != deskDrive) {
+      Warn("The INI File " + *profile + " is not on the drive of the Desktop, " + names.desk.substr(0, 2) +
+           ".\n\nThe Restore puts the INI Files back on the Desktop's drive, so no Restore CMD File can be built "
+           "for it.");
+      return finish(pointer.End(1));
+    }
+  }
+  if (!CmdNames({&names.dir, &names.unzip, &names.clean, &names.attrib, &names.user, &names.sys, &names.desk}))
+    return finish(pointer.End(1));
+  CmdFile out;
+  if (LONG created = out.Create(file); created != 0) return finish(pointer.End(created));
+  ProgressBox box;
+  if (!box.Show("Building CMD File")) {
+    IniErrorExit(1409, 190);
+    pointer.End(-1);
+    return -1;
+  }
+  if (fDeskAutoSup == 1) {
+    std::string sup = pchDeskDefRestoreSup ? pchDeskDefRestoreSup : "";
+    if (Exists(sup)) {
+      names.sup = sup;
+    } else if (Ask("You have selected to have the Supplemental Restore done at the same time as the normal "
+                   "Restore.\n\nHowever, the Supplemental Restore CMD File has not been built or cannot be found.\n\n"
+                   "Do you want to create it now?",
+                   MB_YESNO) == MBID_YES) {
+      LONG built = IniDeskBuildSupRestoreCmd();
+      if (built == -1) return finish(pointer.End(-1));
+      if (built == 0) names.sup = sup;
+    }
+  }
+  std::string usr = pchDeskDefRestoreUsr ? pchDeskDefRestoreUsr : "";
+  if (!usr.empty()) {
+    if (Exists(usr)) {
+      names.usr = usr;
+    } else {
+      Warn("You have selected a User Restore CMD File.\n\nHowever, the User Restore CMD File cannot be found so it "
+           "will not be CALLed during the Desktop Restore.");
+    }
+  }
+  if (!CmdNames({&names.sup, &names.usr})) return finish(pointer.End(1));
+  return finish(pointer.End(out.Commit(IniDeskRestoreLines(names, fDeskMakeBackup == 1))));
 }

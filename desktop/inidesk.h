@@ -21,6 +21,12 @@ PSZ IniDeskGetDeskDir();
 LONG IniDeskBuildBackCmd();
 LONG IniDeskBuildSupBackCmd();
 
+// Write the desktop restore command file (quiet 1: no note first) and the
+// supplemental restore command file; the same results (routines 190 and
+// 191).
+LONG IniDeskBuildRestoreCmd(ULONG ulQuiet);
+LONG IniDeskBuildSupRestoreCmd();
+
 // ---- Pure parts, for tests ------------------------------------------------------
 
 // The lines of the desktop backup command file (each without its line
@@ -30,6 +36,22 @@ struct DESKBACKNAMES {
   std::string zip, attrib, user, sys, desk, sup, usr;
 };
 std::vector<std::string> IniDeskBackLines(const DESKBACKNAMES& names, LONG lGenerations, BOOL fSetSystem);
+
+// The lines of the desktop restore command file. desk is the desktop
+// folder's full path; sup and usr the CALLed files, empty for none.
+struct DESKRESTNAMES {
+  std::string dir, unzip, clean, attrib, user, sys, desk, sup, usr;
+};
+std::vector<std::string> IniDeskRestoreLines(const DESKRESTNAMES& names, BOOL fMakeCopy);
+
+// The lines of the supplemental restore command file: one archive per
+// drive letter, each with the root it unpacks onto ("C:\").
+std::vector<std::string> IniDeskSupRestoreLines(const std::string& dir, const std::string& unzip,
+                                                const std::vector<std::string>& roots);
+
+// The .PRV copy name of a profile: the extension of its file-name part
+// replaced, or ".PRV" added when the name has none.
+std::string IniDeskPrvName(const std::string& profile);
 
 // The rotation rows of generations N down to 1 for archives "<dir><base>NN.ZIP".
 void IniDeskRotationLines(std::vector<std::string>& lines, const std::string& dir, PCSZ pszBase,

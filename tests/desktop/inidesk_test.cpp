@@ -36,6 +36,11 @@ std::vector<std::string> ReadLines(const std::string& host) {
   return lines;
 }
 
+std::string cmdtestRead(const std::string& host) {
+  std::ifstream f(host, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
 TEST(DeskBackLines, RowsInTheirOrderForThreeGenerations) {
   DESKBACKNAMES n;
   n.dir = "C:\\BACK\\";
@@ -283,6 +288,190 @@ TEST_F(IniDeskTest, TheSupplementalFileGroupsEntriesByDriveAndRunsBack) {
   ASSERT_EQ(IniDeskBuildBackCmd(), 0);
   EXPECT_EQ(ReadLines(C("BACK/SYSBACK.CMD")).back(),
             "IF EXIST \"C:\\BACK\\SUPBACK.CMD\" CALL \"C:\\BACK\\SUPBACK.CMD\"");
+}
+
+TEST(DeskRestoreLines, RowsInTheirOrderWithCopiesAndBothCalls) {
+  DESKRESTNAMES n;
+  n.dir = "C:\\BACK\\";
+  n.unzip = "C:\\BIN\\UNZIP.EXE";
+  n.clean = "C:\\BIN\\QUENDRIL.EXE";
+  n.attrib = "C:\\OS2\\ATTRIB.EXE";
+  n.user = "C:\\OS2\\OS2.INI";
+  n.sys = "C:\\OS2\\OS2SYS.INI";
+  n.desk = "C:\\DESKTOP";
+  n.sup = "C:\\BACK\\SUPRESTR.CMD";
+  n.usr = "C:\\MINE.CMD";
+  std::vector<std::string> lines = IniDeskRestoreLines(n, TRUE);
+  ASSERT_EQ(lines.size(), 15u + 1 + 1 + 1 + 5 + 1 + 1 + 1 + 7 + 3 + 9 + 2 + 8 + 2 + 6 + 2 + 2 + 2 + 6 + 6);
+  EXPECT_EQ(lines[0], "@ECHO OFF");
+  EXPECT_EQ(lines[9], "IF NOT .%1 == . GOTO HAVEPARM");
+  std::vector<std::string> after(lines.begin() + 15, lines.end());
+  std::vector<std::string> want = {
+      "IF EXIST \"C:\\BACK\\SYSBCK01.ZIP\" GOTO PASTPARM",
+      ":NOTFNDN",
+      "ECHO    C:\\BACK\\SYSBCK01.ZIP - File Not Found",
+      "ECHO    Generation 01 cannot be found, you must try again with a",
+      "ECHO       different generation.",
+      "PAUSE",
+      "GOTO NOTFNDN",
+      ":HAVEPARM",
+      "IF EXIST \"C:\\BACK\\SYSBCK%1.ZIP\" GOTO PASTPARM",
+      ":NOTFNDY",
+      "ECHO    C:\\BACK\\SYSBCK%1.ZIP - File Not Found",
+      "ECHO    Generation %1 cannot be found, you must try again with a",
+      "ECHO       different generation.",
+      "ECHO    The generation number must be 2 characters, so generation 1",
+      "ECHO       must be entered as 01.",
+      "PAUSE",
+      "GOTO NOTFNDY",
+      ":PASTPARM",
+      "CD C:\\",
+      "C:",
+      "\"C:\\BIN\\QUENDRIL.EXE\" -i\"C:\\DESKTOP\"",
+      "IF NOT ERRORLEVEL 1 GOTO CLNGOOD",
+      "ECHO    The Quendril run was not successful, therefore the restore",
+      "ECHO       cannot continue.",
+      "ECHO    Check the error message, fix the problem and retry the",
+      "ECHO       Restore unless you are sure everything is okay.",
+      "ECHO    If you want to continue, hit Enter, if you want to terminate",
+      "ECHO       Hit Ctrl-Break",
+      "PAUSE",
+      ":CLNGOOD",
+      "\"C:\\OS2\\ATTRIB.EXE\" -R -S -H \"C:\\OS2\\OS2.INI\"",
+      "\"C:\\OS2\\ATTRIB.EXE\" -R -S -H \"C:\\OS2\\OS2SYS.INI\"",
+      "IF NOT EXIST \"C:\\OS2\\OS2.PRV\" GOTO NOPOS2",
+      "\"C:\\OS2\\ATTRIB.EXE\" -R -S -H \"C:\\OS2\\OS2.PRV\"",
+      ":NOPOS2",
+      "COPY \"C:\\OS2\\OS2.INI\" \"C:\\OS2\\OS2.PRV\"",
+      "IF NOT EXIST \"C:\\OS2\\OS2SYS.PRV\" GOTO NOPSYS",
+      "\"C:\\OS2\\ATTRIB.EXE\" -R -S -H \"C:\\OS2\\OS2SYS.PRV\"",
+      ":NOPSYS",
+      "COPY \"C:\\OS2\\OS2SYS.INI\" \"C:\\OS2\\OS2SYS.PRV\"",
+      "ERASE \"C:\\OS2\\OS2.INI\"",
+      "ERASE \"C:\\OS2\\OS2SYS.INI\"",
+      "IF .%1 == . GOTO NOPARM",
+      "\"C:\\BIN\\UNZIP.EXE\" -j \"C:\\BACK\\SYSBCK%1\"",
+      "GOTO AFTER",
+      ":NOPARM",
+      "\"C:\\BIN\\UNZIP.EXE\" -j \"C:\\BACK\\SYSBCK01\"",
+      ":AFTER",
+      "\"C:\\BIN\\UNZIP.EXE\" -o SYSBIN01 -d C:\\",
+      "\"C:\\BIN\\UNZIP.EXE\" -o SYSBDR01 -d C:\\",
+      "ERASE SYSBIN01.ZIP",
+      "ERASE SYSBDR01.ZIP",
+      "\"C:\\OS2\\ATTRIB.EXE\" -R -S -H \"C:\\OS2\\OS2.INI\"",
+      "\"C:\\OS2\\ATTRIB.EXE\" -R -S -H \"C:\\OS2\\OS2SYS.INI\"",
+      "IF NOT .%1 == . GOTO HAVEGEN",
+      "IF EXIST \"C:\\BACK\\SUPRESTR.CMD\" CALL \"C:\\BACK\\SUPRESTR.CMD\" 01",
+      "GOTO PASTSUP",
+      ":HAVEGEN",
+      "IF EXIST \"C:\\BACK\\SUPRESTR.CMD\" CALL \"C:\\BACK\\SUPRESTR.CMD\" %1",
+      ":PASTSUP",
+      "IF NOT .%1 == . GOTO HAVEGENA",
+      "IF EXIST \"C:\\MINE.CMD\" CALL \"C:\\MINE.CMD\" 01",
+      "GOTO PASTUSR",
+      ":HAVEGENA",
+      "IF EXIST \"C:\\MINE.CMD\" CALL \"C:\\MINE.CMD\" %1",
+      ":PASTUSR",
+  };
+  EXPECT_EQ(after, want);
+  EXPECT_EQ(IniDeskRestoreLines(n, FALSE).size(), lines.size() - 8);
+}
+
+TEST(DeskRestoreLines, PrvNamesAndTheSupplementalFile) {
+  EXPECT_EQ(IniDeskPrvName("C:\\OS2\\OS2.INI"), "C:\\OS2\\OS2.PRV");
+  EXPECT_EQ(IniDeskPrvName("C:\\OS2.D\\USERINI"), "C:\\OS2.D\\USERINI.PRV");
+  EXPECT_EQ(IniDeskPrvName("C:\\A\\B.C.INI"), "C:\\A\\B.C.PRV");
+  std::vector<std::string> lines = IniDeskSupRestoreLines("C:\\BACK\\", "C:\\BIN\\UNZIP.EXE", {"C:\\", "D:\\"});
+  ASSERT_EQ(lines.size(), 7u + 18u + 6u + 4u);
+  EXPECT_EQ(lines[1], "IF NOT .%1 == . GOTO HAVEPARM");
+  EXPECT_EQ(lines[7], "IF EXIST \"C:\\BACK\\SUPBCK01.ZIP\" GOTO PASTPARM");
+  std::vector<std::string> tail(lines.end() - 10, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "IF .%1 == . GOTO NOPARM", "\"C:\\BIN\\UNZIP.EXE\" -j \"C:\\BACK\\SUPBCK%1\"", "GOTO AFTER",
+                      ":NOPARM", "\"C:\\BIN\\UNZIP.EXE\" -j \"C:\\BACK\\SUPBCK01\"", ":AFTER",
+                      "\"C:\\BIN\\UNZIP.EXE\" -o SUPBACKC -d C:\\", "ERASE \"SUPBACKC.ZIP\"",
+                      "\"C:\\BIN\\UNZIP.EXE\" -o SUPBACKD -d D:\\", "ERASE \"SUPBACKD.ZIP\""}));
+}
+
+class IniDeskRestoreTest : public IniDeskTest {
+ protected:
+  void SetUp() override {
+    IniDeskTest::SetUp();
+    ::setenv("OS2_PATH",
+             (PlatHostToDrivePath(PlatCmdStandInDir()) + ";" + PlatHostToDrivePath(PlatCmdTestProgramDir())).c_str(), 1);
+    pchDeskDefRestore = restText_;
+    pchDeskDefRestoreSup = supRestText_;
+    pchDeskDefRestoreUsr = nullptr;
+    fBuildResAsk = 0;
+    fDeskMakeBackup = 1;
+  }
+  void TearDown() override {
+    pchDeskDefRestore = pchDeskDefRestoreSup = nullptr;
+    IniDeskTest::TearDown();
+  }
+  char restText_[32] = "C:\\BACK\\SYSRESTR.CMD";
+  char supRestText_[32] = "C:\\BACK\\SUPRESTR.CMD";
+};
+
+TEST_F(IniDeskRestoreTest, ABackupComesBackThroughTheGeneratedRestoreFile) {
+  ASSERT_EQ(IniDeskBuildBackCmd(), 0);
+  ASSERT_EQ(PlatCmdTestRun("/C \"\"C:\\BACK\\SYSBACK.CMD\"\"").exit, 0);
+  ASSERT_EQ(IniDeskBuildRestoreCmd(0), 0);
+  std::ofstream(C("OS2/OS2.INI")) << "damaged";
+  std::filesystem::remove(C("DESKTOP/Object.TXT"));
+  std::string log = dir_ + "/cleaner.log";
+
+  // A one-digit generation: the file says so until the keys run out, and
+  // nothing is erased.
+  PlatCmdResult r = PlatCmdTestRun("/C \"\"C:\\BACK\\SYSRESTR.CMD\" 1\"", {}, {{"OS2_CMD_KEYS", "xyz"}});
+  EXPECT_EQ(r.exit, 255);
+  EXPECT_NE(r.out.find("   C:\\BACK\\SYSBCK1.ZIP - File Not Found"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("must be entered as 01."), std::string::npos) << r.out;
+  EXPECT_EQ(cmdtestRead(C("OS2/OS2.INI")), "damaged");
+
+  r = PlatCmdTestRun("/C \"\"C:\\BACK\\SYSRESTR.CMD\"\"", {}, {{"OS2_CMD_KEYS", "xx"}, {"OS2_QUENDRIL_LOG", log}});
+  EXPECT_EQ(r.exit, 0) << r.err << r.out;
+  EXPECT_EQ(cmdtestRead(C("OS2/OS2.INI")), "user");
+  EXPECT_EQ(cmdtestRead(C("OS2/OS2.PRV")), "damaged");
+  EXPECT_EQ(cmdtestRead(C("DESKTOP/Object.TXT")), "object");
+  EXPECT_EQ(cmdtestRead(log), "-iC:\\DESKTOP\n");
+  EXPECT_FALSE(std::filesystem::exists(C("SYSBIN01.zip")));
+}
+
+TEST_F(IniDeskRestoreTest, ProfilesOffTheDesktopDriveTheNoteAndMissingPrograms) {
+  std::strcpy(userText_, "D:\\OS2.INI");
+  PlatDriverExpectMessageBox("is not on the drive of the Desktop", MBID_OK);
+  EXPECT_EQ(IniDeskBuildRestoreCmd(1), 1);
+  EXPECT_FALSE(std::filesystem::exists(C("BACK/SYSRESTR.CMD")));
+  std::strcpy(userText_, "C:\\OS2\\OS2.INI");
+
+  fBuildResAsk = 1;
+  PlatDriverExpectMessageBox("Note Note Note", MBID_NO);
+  EXPECT_EQ(IniDeskBuildRestoreCmd(0), 0);
+  EXPECT_FALSE(std::filesystem::exists(C("BACK/SYSRESTR.CMD")));
+  EXPECT_EQ(IniDeskBuildRestoreCmd(1), 0);  // quiet: no note
+  EXPECT_TRUE(std::filesystem::exists(C("BACK/SYSRESTR.CMD")));
+  EXPECT_EQ(PlatDriverMessageBoxes().size(), 2u);
+
+  ::setenv("OS2_PATH", PlatHostToDrivePath(PlatCmdStandInDir()).c_str(), 1);
+  PlatDriverExpectMessageBox("The QUENDRIL.EXE File could not be found", MBID_OK);
+  EXPECT_EQ(IniDeskBuildRestoreCmd(1), 1);
+}
+
+TEST_F(IniDeskRestoreTest, TheSupplementalRestoreCoversEveryListedDrive) {
+  AddSupplemental(1, "C:\\CONFIG.SYS");
+  AddSupplemental(2, "D:\\X.TXT");
+  AddSupplemental(3, "D:\\GONE\\*.TXT");
+  ASSERT_EQ(IniDeskBuildSupBackCmd(), 0);
+  ASSERT_EQ(PlatCmdTestRun("/C \"\"C:\\BACK\\SUPBACK.CMD\"\"").exit, 0);
+  std::filesystem::remove(C("CONFIG.SYS"));
+  std::filesystem::remove(dir_ + "/d/X.TXT");
+  ASSERT_EQ(IniDeskBuildSupRestoreCmd(), 0);
+  PlatCmdResult r = PlatCmdTestRun("/C \"\"C:\\BACK\\SUPRESTR.CMD\" 01\"", {}, {{"OS2_CMD_KEYS", ""}});
+  EXPECT_EQ(r.exit, 0) << r.err << r.out;
+  EXPECT_EQ(cmdtestRead(C("CONFIG.SYS")), "config");
+  EXPECT_EQ(cmdtestRead(dir_ + "/d/X.TXT"), "on d");
 }
 
 }  // namespace
