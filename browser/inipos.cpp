@@ -99,11 +99,19 @@ ULONG IniPosCreateList(PCSZ pszTitle, ULONG id, HWND* phwndFrame, HWND* phwndLis
   return 0;
 }
 
+// The client size the panes were last laid out for. A maximized or
+// minimized frame is remembered by the rectangle it comes back to, so
+// after a restore the frame stands where the settings say while the panes
+// still fit the size it had: only the client's size tells.
+LONG cxLaidOut = -1;
+LONG cyLaidOut = -1;
+
 ULONG IniPosCreatePanes() {
   // A new main window starts with none of an earlier one's popups, recall
   // items or shown-file state.
   hwndAppPopup = hwndKeyPopup = hwndMLEPopup = 0;
   hptrOldMLE = 0;
+  cxLaidOut = cyLaidOut = -1;
   IniMenuForget();
   IniDispForget();
   ULONG code = IniPosCreateList("Applications", 4, &hwndAppFrame, &hwndAppListbox, &hwndAppTitle, &pfnwpAppListbox,
@@ -147,6 +155,8 @@ ULONG IniPosSetPosition(ULONG ulCreate, ULONG ulVisible) {
 
   LONG cx = 0, cy = 0;
   IniPosClientSize(&cx, &cy);
+  cxLaidOut = cx;
+  cyLaidOut = cy;
   LONG cyToolbar = IniPosToolbarHeight();
   IniPaneLayout layout = IniPosLayout(cx, cy, cyToolbar);
   sAppXCoord = layout.app.x;
@@ -357,6 +367,9 @@ BOOL IniCheckPosition() {
   for (const Pane& pane : panes) {
     if (!WinQueryWindowPos(pane.hwnd, &swp) || swp.x != pane.x || swp.y != pane.y) return TRUE;
   }
+  LONG cx = 0, cy = 0;
+  IniPosClientSize(&cx, &cy);
+  if (cx != cxLaidOut || cy != cyLaidOut) return TRUE;
   if (!WinQueryWindowPos(hwndFrame, &swp)) return TRUE;
   return swp.x != sWindXCoord || swp.y != sWindYCoord || swp.cx != sWindXSize || swp.cy != sWindYSize;
 }
@@ -584,4 +597,5 @@ void IniPosForget() {
                       &pfnwpAppTitle, &pfnwpKeyTitle, &pfnwpMLETitle, &pfnwpMainTitle, &pfnwpMainMenu})
     *ppfn = nullptr;
   hptrOldMLE = 0;
+  cxLaidOut = cyLaidOut = -1;
 }

@@ -323,6 +323,8 @@ MRESULT LbProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool combo) {
     }
     case PLATCTL_USERSELECT: {
       auto d = LbEnsure(hwnd, combo);
+      // The user's click gives the list the focus, as a button press does.
+      if (!combo) WinSetFocus(HWND_DESKTOP, hwnd);
       LONG index = static_cast<LONG>(LONGFROMMP(mp1));
       bool select = true;
       if (d->multi) {
@@ -343,12 +345,13 @@ MRESULT LbProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool combo) {
       LONG y = static_cast<SHORT>(SHORT2FROMMP(mp1));
       LONG row = (swp.cy - 1 - y) / CTL_CHAR_CY;
       LONG index;
+      // A click below the last item still takes the focus.
+      WinSetFocus(HWND_DESKTOP, hwnd);
       {
         std::lock_guard<std::mutex> lock(d->mtx);
         index = d->top + std::max<LONG>(row, 0);
         if (index >= static_cast<LONG>(d->items.size())) return MRFROMLONG(TRUE);
       }
-      WinSetFocus(HWND_DESKTOP, hwnd);
       if (msg == WM_BUTTON1DBLCLK) {
         PlatCtlNotify(hwnd, combo ? CBN_ENTER : LN_ENTER, MPFROMHWND(hwnd));
       } else {

@@ -107,7 +107,16 @@ ULONG RunModal(HWND hwnd) {
     kind = w->kind;
     owner = w->owner;
   }
-  // The owner takes no input while the modal window is up.
+  // The owner takes no input while the modal window is up: the whole
+  // top-level window it belongs to, with its menus and accelerators, as
+  // PM disables the frame of a client that owns a dialog.
+  if (owner != 0 && !IsPseudo(owner)) {
+    for (int depth = 0; depth < 64; ++depth) {
+      HWND parent = WinQueryWindow(owner, QW_PARENT);
+      if (parent == 0 || IsPseudo(parent) || parent == hwnd) break;
+      owner = parent;
+    }
+  }
   bool ownerDisabled = false;
   if (owner != 0 && !IsPseudo(owner) && WinIsWindowEnabled(owner)) {
     WinEnableWindow(owner, FALSE);

@@ -286,6 +286,66 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+BOOL ShowSystemMenu(HWND hwndFrame) {
+  HWND button = 0;
+  HWND menu = 0;
+  bool minimized = false, maximized = false, sizeable = false;
+  ULONG flags = 0;
+  {
+    std::lock_guard<std::mutex> g(M().mutex);
+    Window* f = Find(hwndFrame);
+    if (f == nullptr) return FALSE;
+    Window* b = ChildById(f, FID_SYSMENU);
+    if (b == nullptr) return FALSE;
+    button = b->hwnd;
+    minimized = f->minimized;
+    maximized = f->maximized;
+    sizeable = (f->style & FS_SIZEBORDER) != 0;
+    flags = f->frameFlags;
+    // The popup is made once per frame and kept beside its button.
+    if (!b->items.empty() && b->items[0].sub != 0 && Find(b->items[0].sub) != nullptr) menu = b->items[0].sub;
+  }
+  auto attr = [](bool enabled) -> USHORT { return enabled ? 0 : MIA_DISABLED; };
+  const USHORT sys = MIS_TEXT | MIS_SYSCOMMAND;
+  const std::vector<ResMenuItem> items = {
+      {"~Restore", SC_RESTORE, sys, attr(minimized || maximized), {}},
+      {"~Move", SC_MOVE, sys, attr(!maximized), {}},
+      {"~Size", SC_SIZE, sys, attr(sizeable && !minimized && !maximized), {}},
+      {"Mi~nimize", SC_MINIMIZE, sys, attr((flags & FCF_MINBUTTON) != 0 && !minimized), {}},
+      {"Ma~ximize", SC_MAXIMIZE, sys, attr((flags & FCF_MAXBUTTON) != 0 && !maximized), {}},
+      ResSeparator(),
+      {"~Close", SC_CLOSE, sys, 0, {}},
+  };
+  if (menu == 0) {
+    menu = BuildMenu(items, HWND_OBJECT, hwndFrame, SC_SYSMENU, 0);
+    if (menu == 0) return FALSE;
+    std::lock_guard<std::mutex> g(M().mutex);
+    if (Window* b = Find(button)) {
+      MenuItem holder;
+      holder.id = SC_SYSMENU;
+      holder.style = MIS_SUBMENU | MIS_SYSCOMMAND;
+      holder.sub = menu;
+      b->items.assign(1, holder);
+    }
+  } else {
+    std::lock_guard<std::mutex> g(M().mutex);
+    if (Window* m = Find(menu)) {
+      for (MenuItem& it : m->items)
+        for (const ResMenuItem& r : items)
+          if (r.id != 0 && it.id == r.id) it.attribute = r.attribute;
+    }
+  }
+  // Under the button, as PM drops it.
+  POINTL pt{0, 0};
+  WinMapWindowPoints(button, HWND_DESKTOP, &pt, 1);
+  LONG cy = 0;
+  {
+    std::lock_guard<std::mutex> g(M().mutex);
+    if (Window* m = Find(menu)) cy = 20 * static_cast<LONG>(m->items.size());
+  }
+  return WinPopupMenu(HWND_DESKTOP, hwndFrame, menu, pt.x, pt.y - cy, 0, PU_KEYBOARD | PU_MOUSEBUTTON1);
+}
+
 }  // namespace pmi
 
 using namespace pmi;

@@ -204,6 +204,9 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT MsgBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT HelpProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void FormatFrame(HWND hwndFrame);
+// The frame's system menu as a popup under its system menu button, its
+// items enabled by the frame's state. FALSE when the frame has none.
+BOOL ShowSystemMenu(HWND hwndFrame);
 void RegisterBuiltins();  // once, under the lock
 
 // The window's text, "" when it does not exist (takes the lock).

@@ -284,8 +284,67 @@ BOOL DestroyTree(HWND hwnd) {
   return TRUE;
 }
 
+// Tab and Shift+Tab in a frame window move the focus between the input
+// controls it holds (lists, entry fields, multi-line edits, containers and
+// tab stops), in reading order: top to bottom, then left to right.
+void MoveFrameFocus(HWND hwndFrame, bool forward) {
+  struct Stop {
+    HWND hwnd;
+    LONG top;
+    LONG left;
+  };
+  std::vector<Stop> stops;
+  std::vector<HWND> pending = PlatEnumChildren(hwndFrame);
+  for (size_t i = 0; i < pending.size() && i < 4096; ++i) {
+    PlatWindowInfo info;
+    if (!PlatQueryWindowInfo(pending[i], &info) || !info.visible || !info.enabled || info.minimized) continue;
+    bool input = info.className == WC_LISTBOX || info.className == WC_MLE || info.className == WC_ENTRYFIELD ||
+                 info.className == WC_CONTAINER || (info.style & WS_TABSTOP) != 0;
+    if (input) {
+      POINTL pt{0, info.cy};
+      WinMapWindowPoints(pending[i], HWND_DESKTOP, &pt, 1);
+      stops.push_back({pending[i], pt.y, pt.x});
+      continue;
+    }
+    for (HWND c : PlatEnumChildren(pending[i])) pending.push_back(c);
+  }
+  if (stops.empty()) return;
+  std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) {
+    return a.top != b.top ? a.top > b.top : a.left < b.left;
+  });
+  // The focus may be on a window inside a stop (a list's own parts).
+  HWND focus = WinQueryFocus(HWND_DESKTOP);
+  size_t at = stops.size();
+  for (size_t i = 0; i < stops.size(); ++i)
+    if (stops[i].hwnd == focus || WinIsChild(focus, stops[i].hwnd)) at = i;
+  size_t next = at == stops.size() ? 0 : forward ? (at + 1) % stops.size() : (at + stops.size() - 1) % stops.size();
+  WinSetFocus(HWND_DESKTOP, stops[next].hwnd);
+}
+
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
+    case WM_CHAR: {
+      USHORT fs = SHORT1FROMMP(mp1);
+      if (fs & KC_KEYUP) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+      USHORT ch = SHORT1FROMMP(mp2);
+      USHORT vk = SHORT2FROMMP(mp2);
+      bool top = WinQueryWindow(hwnd, QW_PARENT) == HWND_DESKTOP;
+      // Alt+Space opens a top-level frame's system menu, Alt+Minus a child
+      // frame's.
+      if (fs & KC_ALT) {
+        bool space = ((fs & KC_VIRTUALKEY) && vk == VK_SPACE) || ((fs & KC_CHAR) && ch == ' ');
+        bool minus = (fs & KC_CHAR) && ch == '-';
+        if (((top && space) || (!top && minus)) && WinWindowFromID(hwnd, FID_SYSMENU) != 0) {
+          WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_SYSMENU), MPFROM2SHORT(CMDSRC_ACCELERATOR, TRUE));
+          return MRFROMLONG(TRUE);
+        }
+      }
+      if (top && (fs & KC_VIRTUALKEY) && (vk == VK_TAB || vk == VK_BACKTAB) && !(fs & (KC_ALT | KC_CTRL))) {
+        MoveFrameFocus(hwnd, vk == VK_TAB && !(fs & KC_SHIFT));
+        return MRFROMLONG(TRUE);
+      }
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
     case WM_CREATE: {
       const auto* fc = static_cast<const FRAMECDATA*>(mp1);
       if (fc == nullptr) return nullptr;
@@ -358,6 +417,9 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           break;
         case SC_HIDE:
           WinShowWindow(hwnd, FALSE);
+          break;
+        case SC_SYSMENU:
+          ShowSystemMenu(hwnd);
           break;
         default:
           break;

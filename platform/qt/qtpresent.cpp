@@ -7,11 +7,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -77,7 +79,20 @@ class BoxWindow : public QDialog {
   BoxWindow(HWND hwnd, const QtBoxInfo& info) : hwnd_(hwnd) {
     setWindowTitle(QString::fromLatin1(info.caption.c_str()));
     setModal(false);
+    // The title bar is the box's own, as the frames' are: the host adds
+    // none, so the box looks the same with or without a window manager.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(QString::fromLatin1(info.caption.c_str()), this);
+    title->setObjectName(QStringLiteral("boxTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setAutoFillBackground(true);
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 128));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    title->setPalette(palette);
+    title->setMinimumHeight(20);
+    layout->addWidget(title);
     auto* row = new QHBoxLayout();
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
     switch (info.style & 0x00F0) {
@@ -123,6 +138,12 @@ class BoxWindow : public QDialog {
  protected:
   void reject() override {
     if (hasCancel_) Answer(MBID_CANCEL);
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
   void closeEvent(QCloseEvent* event) override {
     if (!answered_) {
@@ -234,13 +255,22 @@ class Presenter : public QObject {
         case PMChange::PopupEnded:
           EndPopup(e.hwnd);
           break;
-        case PMChange::MessageBox:
+        case PMChange::MessageBox: {
           ShowBox(e.hwnd);
+          QWidget* w = QtFindWidget(e.hwnd);
+          if (w == nullptr) w = BoxWidget(e.hwnd);
+          if (w != nullptr) {
+            KeepAboveOwner(w, e.hwnd);
+            w->raise();
+            w->activateWindow();
+          }
           break;
+        }
         case PMChange::DialogShown:
           Ensure(e.hwnd);
           Apply(e.hwnd);
           if (PmWidget* w = QtFindWidget(e.hwnd)) {
+            KeepAboveOwner(w, e.hwnd);
             w->raise();
             w->activateWindow();
           }
@@ -321,7 +351,10 @@ class Presenter : public QObject {
       }
     }
     w->SetScale(sx, sy);
-    if (w->geometry() != rect) w->setGeometry(rect);
+    // A minimized top-level frame goes to the host's window list and keeps
+    // the geometry it comes back with; the model's icon size is not shown.
+    bool hostMinimized = w->parentWidget() == nullptr && info.minimized && info.visible;
+    if (!hostMinimized && w->geometry() != rect) w->setGeometry(rect);
     w->setEnabled(info.enabled);
     if (w->parentWidget() == nullptr) {
       // A minimized frame stays with the host's window list, from where the
@@ -367,6 +400,37 @@ class Presenter : public QObject {
       top->raise();
       top->activateWindow();
     }
+    RaiseModals();
+  }
+
+  // A window in a modal loop stays above every other window: its owner
+  // takes no input until it ends.
+  void RaiseModals() {
+    for (HWND h : PlatEnumWindows()) {
+      PlatWindowInfo info;
+      if (!PlatQueryWindowInfo(h, &info) || !info.modal || !info.visible || info.parent != HWND_DESKTOP) continue;
+      QWidget* w = QtFindWidget(h);
+      if (w == nullptr) w = BoxWidget(h);
+      if (w == nullptr) continue;
+      w->raise();
+      w->activateWindow();
+    }
+  }
+
+  // The host keeps a modal window above its owner's window.
+  void KeepAboveOwner(QWidget* w, HWND hwnd) {
+    if (w == nullptr) return;
+    HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+    for (int depth = 0; owner != 0 && depth < 16; ++depth) {
+      HWND parent = WinQueryWindow(owner, QW_PARENT);
+      if (parent == HWND_DESKTOP || parent == 0) break;
+      owner = parent;
+    }
+    PmWidget* ownerWidget = owner != 0 ? QtFindWidget(owner) : nullptr;
+    if (ownerWidget == nullptr) return;
+    w->winId();
+    ownerWidget->window()->winId();
+    if (QWindow* handle = w->windowHandle()) handle->setTransientParent(ownerWidget->window()->windowHandle());
   }
 
   void RefreshMenus() {

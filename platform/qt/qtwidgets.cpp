@@ -214,7 +214,9 @@ class FrameButtonsWidget : public PmWidget {
     WinPostMsg(Frame(), WM_SYSCOMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_MENU, TRUE));
   }
   void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton || WinQueryWindowUShort(hwnd_, QWS_ID) == FID_SYSMENU) return;
+    if (event->button() != Qt::LeftButton) return;
+    // A click on the system menu button drops the system menu.
+    if (WinQueryWindowUShort(hwnd_, QWS_ID) == FID_SYSMENU) return SysCommand(SC_SYSMENU);
     QPoint pt = event->position().toPoint();
     for (const Box& b : Boxes())
       if (b.rect.contains(pt)) return SysCommand(b.command);
@@ -534,8 +536,10 @@ class ListWidget : public CellWidget {
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) {
       int index = IndexAt(static_cast<int>(event->position().y()));
-      if (index >= 0 && index < static_cast<int>(items_.size())) PlatCtlUserSelectItem(hwnd_, index, FALSE);
-      return;
+      if (index >= 0 && index < static_cast<int>(items_.size())) {
+        PlatCtlUserSelectItem(hwnd_, index, FALSE);
+        return;
+      }
     }
     PmWidget::mousePressEvent(event);
   }

@@ -308,6 +308,33 @@ TEST_F(IniMainWindowTest, AMaximizedFrameIsSavedByItsRestoreRectangle) {
   }
 }
 
+TEST_F(IniMainWindowTest, RestoreLaysThePanesOutForTheRestoredSize) {
+  Create();
+  WinSetWindowPos(hwndFrame, HWND_TOP, 100, 60, 500, 400, SWP_MOVE | SWP_SIZE);
+  Pump();
+  auto panes = [] {
+    std::vector<LONG> out;
+    for (HWND pane : {hwndAppFrame, hwndKeyFrame, hwndMLEFrame}) {
+      SWP swp;
+      WinQueryWindowPos(pane, &swp);
+      for (LONG v : {swp.x, swp.y, swp.cx, swp.cy}) out.push_back(v);
+    }
+    return out;
+  };
+  std::vector<LONG> before = panes();
+  for (USHORT sc : {SC_MAXIMIZE, SC_MINIMIZE}) {
+    SCOPED_TRACE(sc);
+    PlatDriverSysCommand(hwndFrame, sc);
+    Pump();
+    PlatDriverSysCommand(hwndFrame, SC_RESTORE);
+    Pump();
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(hwndFrame, &swp));
+    EXPECT_EQ(std::vector<LONG>({swp.x, swp.y, swp.cx, swp.cy}), std::vector<LONG>({100, 60, 500, 400}));
+    EXPECT_EQ(panes(), before);
+  }
+}
+
 // ---- Menus and popups --------------------------------------------------------------
 
 TEST_F(IniMainWindowTest, TestCommandsStayOnlyWithInitestYes) {

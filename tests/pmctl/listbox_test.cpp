@@ -143,8 +143,10 @@ TEST_F(ListBoxTest, UserSelectionGivesSelectAndEnter) {
   for (const char* t : {"a", "b"}) Insert(lb, LIT_END, t);
   ASSERT_TRUE(PlatCtlUserSelectItem(lb, 1, TRUE));
   PlatDriverPump();
-  EXPECT_EQ(Codes(5), (std::vector<USHORT>{LN_SELECT, LN_ENTER}));
+  // The user's click takes the focus first, as in PM.
+  EXPECT_EQ(Codes(5), (std::vector<USHORT>{LN_SETFOCUS, LN_SELECT, LN_ENTER}));
   EXPECT_EQ(PlatCtlListSelection(lb), (std::vector<LONG>{1}));
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), lb);
 }
 
 TEST_F(ListBoxTest, ScrollGoesThroughTheListsOwnProcedure) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -749,6 +750,133 @@ namespace {
 
 // Dialog templates render to PNG offscreen, at the size their dialog units
 // give in the presenter's font.
+// ---- Frame controls, keys and modality as PM has them --------------------------------
+
+TEST_F(PresenterFrame, TheSystemMenuButtonDropsTheSystemMenu) {
+  OnGui([&] {
+    PmWidget* button = PlatQtWidget(WinWindowFromID(app_.frame, FID_SYSMENU));
+    ASSERT_NE(button, nullptr);
+    Click(button, QPoint(2, 2));
+  });
+  ASSERT_NE(PlatDriverWaitPopup(5000), 0u);
+  QMenu* shown = nullptr;
+  ASSERT_TRUE(PlatDriverWaitFor(
+      [&] {
+        OnGui([&] { shown = qobject_cast<QMenu*>(QApplication::activePopupWidget()); });
+        return shown != nullptr;
+      },
+      5000));
+  OnGui([&] {
+    std::vector<std::string> texts;
+    std::vector<bool> enabled;
+    QAction* maximize = nullptr;
+    for (QAction* a : shown->actions()) {
+      if (a->isSeparator()) continue;
+      texts.push_back(a->text().toStdString());
+      enabled.push_back(a->isEnabled());
+      if (a->text() == "Ma&ximize") maximize = a;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "&Close"}));
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, true, true, true, true}));
+    ASSERT_NE(maximize, nullptr);
+    maximize->trigger();
+    shown->hide();
+  });
+  ASSERT_TRUE(PlatDriverWaitFor(
+      [&] {
+        PlatWindowInfo info;
+        return PlatQueryWindowInfo(app_.frame, &info) && info.maximized;
+      },
+      5000));
+  WinPostMsg(app_.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+  PlatDriverWaitIdle(app_.frame, 2000);
+}
+
+TEST_F(PresenterFrame, ArrowKeysInAListMoveItsSelectionWithItsNotices) {
+  for (const char* item : {"one", "two", "three"})
+    WinSendMsg(app_.list1, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(item));
+  PlatPresenterSync();
+  OnGui([&] {
+    PmWidget* list = PlatQtWidget(app_.list1);
+    ASSERT_NE(list, nullptr);
+    Click(list, QPoint(5, 5));
+  });
+  // The click gives the list the focus, and the keys then go to it.
+  ASSERT_TRUE(PlatDriverWaitFor([&] { return WinQueryFocus(HWND_DESKTOP) == app_.list1.load(); }, 5000));
+  OnGui([&] {
+    PmWidget* list = PlatQtWidget(app_.list1);
+    SendKey(list, Qt::Key_Down, Qt::NoModifier, "");
+    SendKey(list, Qt::Key_Down, Qt::NoModifier, "");
+  });
+  ASSERT_TRUE(PlatDriverWaitFor([&] { return PlatCtlListSelection(app_.list1) == std::vector<LONG>{2}; }, 5000));
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), app_.list1.load());
+  EXPECT_TRUE(ReceivedMatching([](const Received& r) {
+    return r.msg == WM_CONTROL && (r.mp1 & 0xFFFF) == kList1 && (static_cast<ULONG>(r.mp1) >> 16) == LN_SELECT;
+  }));
+}
+
+TEST_F(PresenterFrame, AModalBoxDisablesItsOwnersWindowAndShowsItsTitle) {
+  HWND client = app_.client;
+  std::atomic<ULONG> answer{0};
+  std::thread asker([client, &answer] {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    answer = WinMessageBox(HWND_DESKTOP, client, "Delete the key?", "Veltrane", 0, MB_YESNO | MB_QUERY | MB_MOVEABLE);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+  });
+  HWND box = PlatDriverWaitMessageBox("Delete the key?", 5000);
+  ASSERT_NE(box, 0u);
+  PlatPresenterSync();
+  OnGui([&] {
+    PmWidget* frame = PlatQtWidget(app_.frame);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isEnabled());
+    QWidget* shown = PlatQtMessageBoxWidget(box);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    QLabel* title = shown->findChild<QLabel*>(QStringLiteral("boxTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text().toStdString(), "Veltrane");
+  });
+  PlatDriverPressButton(box, MBID_NO);
+  asker.join();
+  EXPECT_EQ(answer.load(), MBID_NO);
+  PlatPresenterSync();
+  OnGui([&] { EXPECT_TRUE(PlatQtWidget(app_.frame)->isEnabled()); });
+}
+
+TEST_F(PresenterFrame, MinimizeGoesToTheHostAndRestoreGivesTheSameRectangleBack) {
+  QRect before;
+  OnGui([&] { before = PlatQtWidget(app_.frame)->geometry(); });
+  WinPostMsg(app_.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+  ASSERT_TRUE(PlatDriverWaitFor(
+      [&] {
+        PlatWindowInfo info;
+        return PlatQueryWindowInfo(app_.frame, &info) && info.minimized;
+      },
+      5000));
+  PlatPresenterSync();
+  OnGui([&] {
+    PmWidget* frame = PlatQtWidget(app_.frame);
+    EXPECT_TRUE(frame->windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(frame->geometry().size(), before.size());
+  });
+  WinPostMsg(app_.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+  ASSERT_TRUE(PlatDriverWaitFor(
+      [&] {
+        PlatWindowInfo info;
+        return PlatQueryWindowInfo(app_.frame, &info) && !info.minimized;
+      },
+      5000));
+  PlatPresenterSync();
+  OnGui([&] {
+    PmWidget* frame = PlatQtWidget(app_.frame);
+    EXPECT_FALSE(frame->windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(frame->geometry(), before);
+  });
+}
+
 TEST(PresenterRender, DialogTemplateRendersToPng) {
   ResDialog dlg;
   dlg.id = 3901;
