@@ -22,6 +22,7 @@
 #include "core/iniutil_prog.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosfind.h"
+#include "platform/dos/dospath.h"
 #include "platform/pm/pmwin.h"
 #include "platform/prf/prf.h"
 #include "platform/wps/wpsobject.h"
@@ -107,6 +108,13 @@ class CmdFile {
   ~CmdFile() { Abandon(); }
   // 0 created; 1 after a message; -1 after a reported failure.
   LONG Create(const std::string& file) {
+    // A command file never takes the place of a live profile.
+    for (PCSZ live : {prfproMain.pszUserName, prfproMain.pszSysName}) {
+      if (live != nullptr && PlatPathsEqual(file.c_str(), live)) {
+        Warn(file + " is a current INI File, so it cannot be written as a CMD File.");
+        return 1;
+      }
+    }
     file_ = file;
     temp_ = file + ".$$$";
     f_ = PlatFopen(temp_.c_str(), "w");

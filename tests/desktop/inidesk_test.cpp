@@ -228,6 +228,13 @@ TEST_F(IniDeskTest, NamesArePercentDoubledOrRefused) {
   EXPECT_FALSE(std::filesystem::exists(C("BACK/OTHER.CMD")));
 }
 
+TEST_F(IniDeskTest, ACommandFileNeverTakesTheNameOfALiveProfile) {
+  std::strcpy(backText_, "c:\\os2\\os2.ini");
+  PlatDriverExpectMessageBox("is a current INI File", MBID_OK);
+  EXPECT_EQ(IniDeskBuildBackCmd(), 1);
+  EXPECT_EQ(cmdtestRead(C("OS2/OS2.INI")), "user");
+}
+
 TEST_F(IniDeskTest, TheFirstTimeQuestionAndItsCancel) {
   fDeskSysAsk = 0;
   PlatDriverExpectMessageBox("This is the first time you have created a Backup CMD File", MBID_CANCEL);
