@@ -216,9 +216,19 @@ bool ReadHandleTable(wps::HandleTable& table) {
 
 // Shows the wait pointer for the lifetime of a writer; the restore's
 // failure turns the result into a failure.
-struct WaitPointer {
+class WaitPointer {
+ public:
   WaitPointer() { IniUtilSetWaitPointer(); }
-  LONG End(LONG result) { return IniUtilResetPointer() != 0 ? -1 : result; }
+  ~WaitPointer() {
+    if (!ended_) IniUtilResetPointer();
+  }
+  LONG End(LONG result) {
+    ended_ = true;
+    return IniUtilResetPointer() != 0 ? -1 : result;
+  }
+
+ private:
+  bool ended_ = false;
 };
 
 LONG Finish(LONG result) {
