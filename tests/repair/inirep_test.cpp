@@ -88,6 +88,8 @@ class IniRepDialogTest : public IniRepTest {
                                                                         {"B", fixture::Text("two")},
                                                                         {"C", fixture::Text("three")}}}}));
     PrfTestForgetPair();
+    std::filesystem::create_directories(Host("OS2"));
+    WriteSystem(fixture::HandleTableOf({"C:\\OS2", "C:\\GONE"}));
     rkRepKinds[INI_REP_PMPROG] = {"Test", TestFill, TestHave, TestPass, nullptr, TestClear, TestReset};
     iFills = 0;
     fBlockFill = false;
@@ -305,7 +307,9 @@ TEST_F(IniRepDialogTest, ThePairPartnerKeepsTheLines) {
   Open();
   ChooseType(8);
   Execute();
-  ASSERT_EQ(Lines(), (std::vector<std::string>{"Dir/File Handle Repair - not available"}));
+  ASSERT_EQ(Lines().size(), 3u);
+  EXPECT_EQ(Lines()[0], "Drive - C:");
+  EXPECT_EQ(Lines()[2].substr(Lines()[2].find(" is ")), " is C:\\GONE - Invalid - Path or File Not Found ");
   ChooseType(6);
   EXPECT_EQ(fRepairCurr, 6u);
   Click(1713);

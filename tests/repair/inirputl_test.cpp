@@ -9,59 +9,7 @@
 
 namespace {
 
-using reptest::IniRepTest;
-
-MRESULT FakeRepDialog(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == WM_USER + 16) {
-    IniAnswerRequest(mp1, 1101, 59);
-    return 0;
-  }
-  if (msg == WM_USER + 27) {
-    IniAnswerMessageBox(hwnd, mp1, 1101, 59);
-    return 0;
-  }
-  if (msg == INI_MSG_REPQUERY) return IniRepAnswerQuery(mp1);
-  return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-class IniRepModelTest : public IniRepTest {
- protected:
-  void SetUp() override {
-    IniRepTest::SetUp();
-    WinRegisterClass(habMain, "RepTestDialog", FakeRepDialog, 0, 0);
-    hwndRep = WinCreateWindow(HWND_DESKTOP, "RepTestDialog", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1701, nullptr, nullptr);
-    hwndRepListBox = WinCreateWindow(hwndRep, WC_CONTAINER, "", CCS_EXTENDSEL | CCS_READONLY, 0, 0, 200, 200, hwndRep,
-                                     HWND_TOP, 1704, nullptr, nullptr);
-    sRepListCurr = 0;
-    fRepChanged = FALSE;
-  }
-  void TearDown() override {
-    WinDestroyWindow(hwndRep);
-    hwndRep = hwndRepListBox = 0;
-    IniRepTest::TearDown();
-  }
-
-  // Runs fn on a worker thread while the test thread serves its requests.
-  void OnWorker(const std::function<void()>& fn) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      HAB hab = 0;
-      HMQ hmq = 0;
-      IniThreadInit(&hab, &hmq);
-      fn();
-      IniThreadEnd(hab, hmq);
-      done = true;
-    });
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
-    worker.join();
-  }
-
-  static std::vector<std::string> Lines() {
-    std::vector<std::string> lines;
-    for (const auto& r : PlatCtlCnrRecords(hwndRepListBox)) lines.push_back(r.text);
-    return lines;
-  }
-};
+using IniRepModelTest = reptest::IniRepWorkerTest;
 
 TEST(IniRepReasons, OptionClassesAndTexts) {
   fRepOptFlop = 1;

@@ -28,6 +28,8 @@
 #include "platform/pm/windriver.h"
 #include "platform/prf/prftest.h"
 #include "repair/inirep.h"
+#include "platform/wps/wpsobject.h"
+#include "tests/support/desktopbuilder.h"
 #include "tests/support/profilebuilder.h"
 
 namespace reptest {
@@ -78,6 +80,9 @@ class IniRepTest : public ::testing::Test {
     ResetErrors();
     ASSERT_EQ(IniGetUserSystem(), 0u);
     fSafe = FALSE;
+    ulOS2Version = 245;
+    hiniSystem = HINI_SYSTEMPROFILE;
+    hiniUser = HINI_USERPROFILE;
     fEACurrentFile = FALSE;
     fEANewFile = FALSE;
     fOptionDispRep = 1;
@@ -99,6 +104,7 @@ class IniRepTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(PlatDriverUnanswered(), 0u);
     std::copy(savedKinds_.begin(), savedKinds_.end(), std::begin(rkRepKinds));
+    IniRepResetAll();
     for (PSZ* name : {&pchRepSaveFile, &pchRepListFile, &pchRepLog}) {
       IniFree(*name);
       *name = nullptr;
@@ -140,8 +146,80 @@ class IniRepTest : public ::testing::Test {
     return true;
   }
 
+  // The handle sets of the system profile (both sets, Handles0 active),
+  // beside the other applications of the system profile.
+  void WriteSystem(const wps::HandleTable& table, std::vector<fixture::AppSpec> apps = {},
+                   size_t staleBlocks = 0) {
+    std::vector<fixture::Bytes> blocks = wps::EncodeHandleBlocks(table);
+    for (const char* set : {"PM_Workplace:Handles0", "PM_Workplace:Handles1"}) {
+      fixture::AppSpec spec{set, {}};
+      for (size_t i = 0; i < blocks.size() + staleBlocks; ++i) {
+        spec.keys.push_back({"BLOCK" + std::to_string(i + 1), i < blocks.size() ? blocks[i] : fixture::Bytes(40, 1)});
+      }
+      apps.push_back(spec);
+    }
+    apps.push_back({"PM_Workplace:ActiveHandles", {{"HandlesAppName", fixture::Text("PM_Workplace:Handles0")}}});
+    fixture::WriteFileBytes(Host("OS2SYS.INI"), fixture::BuildProfile(apps));
+    PrfTestForgetPair();
+  }
+
   std::string dir_;
   std::vector<REPKIND> savedKinds_;
+};
+
+// A stand-in for the repair dialog that performs a worker's requests as
+// the dialog does, with its repair window; the test thread serves them
+// while a worker runs.
+inline MRESULT FakeRepDialog(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_USER + 16) {
+    IniAnswerRequest(mp1, 1101, 59);
+    return 0;
+  }
+  if (msg == WM_USER + 27) {
+    IniAnswerMessageBox(hwnd, mp1, 1101, 59);
+    return 0;
+  }
+  if (msg == INI_MSG_REPQUERY) return IniRepAnswerQuery(mp1);
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class IniRepWorkerTest : public IniRepTest {
+ protected:
+  void SetUp() override {
+    IniRepTest::SetUp();
+    WinRegisterClass(habMain, "RepTestDialog", FakeRepDialog, 0, 0);
+    hwndRep = WinCreateWindow(HWND_DESKTOP, "RepTestDialog", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1701, nullptr, nullptr);
+    hwndRepListBox = WinCreateWindow(hwndRep, WC_CONTAINER, "", CCS_EXTENDSEL | CCS_READONLY, 0, 0, 200, 200, hwndRep,
+                                     HWND_TOP, 1704, nullptr, nullptr);
+    sRepListCurr = 0;
+    fRepChanged = FALSE;
+  }
+  void TearDown() override {
+    WinDestroyWindow(hwndRep);
+    hwndRep = hwndRepListBox = 0;
+    IniRepTest::TearDown();
+  }
+
+  // Runs fn on a worker thread while the test thread serves its requests.
+  void OnWorker(const std::function<void()>& fn) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      HAB hab = 0;
+      HMQ hmq = 0;
+      IniThreadInit(&hab, &hmq);
+      fn();
+      IniThreadEnd(hab, hmq);
+      done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    worker.join();
+  }
+
+  static std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    for (const auto& r : PlatCtlCnrRecords(hwndRepListBox)) lines.push_back(r.text);
+    return lines;
+  }
 };
 
 }  // namespace reptest
