@@ -38,6 +38,36 @@ std::string IniProgFormat(PCSZ pszFormat, const std::string& value) {
   return text.data();
 }
 
+// Waits for the end of a waited session. On the window thread the wait
+// keeps serving the window's queue and counts as a running worker, so
+// the program stays responsive and the busy rule refuses other commands
+// meanwhile; a request to end the program is kept for after the session.
+APIRET IniProgWaitSession(REQUESTDATA& request, std::vector<BYTE>& data) {
+  if (hmqMain == 0 || IniQueryThreadId() != ulMainThread) return DosReadQueue(hqRun, &request, data, FALSE);
+  sThreadCount.fetch_add(1);
+  bool quit = false;
+  QMSG quitMsg{};
+  APIRET rc;
+  for (;;) {
+    rc = DosReadQueue(hqRun, &request, data, TRUE);
+    if (rc != ERROR_QUE_EMPTY) break;
+    QMSG qmsg;
+    if (!quit && WinPeekMsg(habMain, &qmsg, 0, 0, 0, PM_REMOVE)) {
+      if (qmsg.msg == WM_QUIT) {
+        quit = true;
+        quitMsg = qmsg;
+      } else {
+        WinDispatchMsg(habMain, &qmsg);
+      }
+      continue;
+    }
+    DosSleep(quit ? 20 : 1);
+  }
+  sThreadCount.fetch_sub(1);
+  if (quit) WinPostQueueMsg(hmqMain, WM_QUIT, quitMsg.mp1, quitMsg.mp2);
+  return rc;
+}
+
 }  // namespace
 
 PSZ IniCreateFileName(PCSZ pszExtension) {
@@ -200,7 +230,7 @@ ULONG IniRunProgram(PCSZ pszProgram, PCSZ pszArguments, ULONG ulVisible, ULONG u
       // waiting starts come one at a time.
       REQUESTDATA request;
       std::vector<BYTE> data;
-      rc = DosReadQueue(hqRun, &request, data, FALSE);
+      rc = IniProgWaitSession(request, data);
       aprDosErr = rc;
       if (rc != NO_ERROR) code = 628;
     }

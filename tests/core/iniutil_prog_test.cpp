@@ -493,3 +493,39 @@ TEST_F(IniProgTest, TheStandInCommandProcessorRunsACommandFileWithItsParameter) 
 }
 
 }  // namespace
+
+namespace {
+
+std::string gGoFile;
+std::atomic<LONG> gWorkersSeen{-1};
+
+// Writes the go file a waiting session needs, from the window's queue.
+MRESULT GoProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_USER + 1) {
+    gWorkersSeen = sThreadCount.load();
+    std::ofstream(gGoFile) << "";
+    return 0;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// The session can end only after the window thread has served a message
+// posted before it started: the wait must keep the queue served.
+TEST_F(IniProgTest, AWaitedSessionKeepsTheWindowsQueueServed) {
+  std::string marker = dir_ + "/ran";
+  gGoFile = dir_ + "/go";
+  gWorkersSeen = -1;
+  std::string program = MakeScript(dir_ + "/prog.sh", marker, gGoFile);
+  WinRegisterClass(habMain, "ProgGo", GoProc, 0, 0);
+  HWND hwnd = WinCreateWindow(HWND_OBJECT, "ProgGo", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 9, nullptr, nullptr);
+  ASSERT_NE(hwnd, 0u);
+  ASSERT_TRUE(WinPostMsg(hwnd, WM_USER + 1, MPVOID, MPVOID));
+  LONG before = sThreadCount.load();
+  EXPECT_EQ(IniRunProgram(program.c_str(), "x", 0, 1), 0u);
+  EXPECT_EQ(ReadText(marker), "x\n");
+  EXPECT_EQ(gWorkersSeen.load(), before + 1);  // served during the wait, as a running worker
+  EXPECT_EQ(sThreadCount.load(), before);
+  WinDestroyWindow(hwnd);
+}
+
+}  // namespace
