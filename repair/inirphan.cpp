@@ -41,7 +41,6 @@ LONG sCurrentBlockNum = 0;
 namespace {
 
 constexpr ULONG BLOCK_MAX = 0x10000;
-constexpr ULONG DRIV_FIXED = 20;  // tag and the carried bytes before the name
 constexpr ULONG NODE_FIXED = 32;  // up to the name
 BOOL fHandlesJudged = FALSE;      // every path was judged
 BOOL fHandlesComplete = FALSE;    // the stream was read to its end
@@ -162,18 +161,16 @@ ULONG IniRepCollect(ULONG ulCheck, ULONG* pulWanted) {
     e.Off = offset;
     e.Val = 1;
     const BYTE* p = pchBufBlock + offset;
-    ULONG left = ulBuffer - offset;
-    if (left >= 4 && std::memcmp(p, "NODE", 4) == 0) {
-      if (left < NODE_FIXED + 1) return IniRepHoldText(&e), 1114;
-      ULONG n = Get16(p + 30);
-      if (n + 1 > left - NODE_FIXED || p[NODE_FIXED + n] != 0) return IniRepHoldText(&e), 1114;
+    REPHANDLEREC rec;
+    if (IniRepParseHandleRecord(p, ulBuffer - offset, &rec) != 0) return IniRepHoldText(&e), 1114;
+    if (rec.kind == INI_REP_NODE) {
       e.kind = INI_REP_NODE;
-      e.Len = static_cast<LONG>(n + 33);
-      e.pbnRep = IniRepCopyBytes(p, n + 33);
+      e.Len = static_cast<LONG>(rec.len);
+      e.pbnRep = IniRepCopyBytes(p, rec.len);
       if (e.pbnRep == nullptr) return 1;
-      e.sHan = static_cast<USHORT>(Get16(p + 6));
+      e.sHan = rec.number;
       e.lHan = 0x30000 + e.sHan;
-      e.lPar = Get32(p + 8);
+      e.lPar = rec.parent;
       std::string path;
       REPHANDLE* parent = nullptr;
       if (e.lPar == 0) {
@@ -199,7 +196,7 @@ ULONG IniRepCollect(ULONG ulCheck, ULONG* pulWanted) {
           }
         }
       }
-      path.append(reinterpret_cast<const char*>(p + NODE_FIXED), n);
+      path.append(rec.name, rec.nameLen);
       e.Nme = IniStrDup(path.c_str(), 1104);
       if (e.Nme == nullptr) return 1;
       if (ulCheck == 1 && e.Rea != 37) {
@@ -235,27 +232,20 @@ ULONG IniRepCollect(ULONG ulCheck, ULONG* pulWanted) {
       // so a valid directory never makes its nodes Auto Repair.
       if (parent != nullptr && parent->Val == 0 && parent->AutoRep > e.AutoRep) e.AutoRep = parent->AutoRep;
       firstOfNumber.emplace(e.sHan, index);
-    } else if (left >= 4 && std::memcmp(p, "DRIV", 4) == 0) {
-      if (left < DRIV_FIXED + 1) return IniRepHoldText(&e), 1114;
-      const BYTE* name = p + DRIV_FIXED;
-      const void* end = std::memchr(name, 0, left - DRIV_FIXED);
-      if (end == nullptr) return IniRepHoldText(&e), 1114;
-      ULONG n = static_cast<ULONG>(static_cast<const BYTE*>(end) - name);
+    } else {
       e.kind = INI_REP_DRIV;
-      e.Len = static_cast<LONG>(n + 21);
-      e.pbdRep = IniRepCopyBytes(p, n + 21);
-      e.Nme = IniStrDup(reinterpret_cast<const char*>(name), 1104);
+      e.Len = static_cast<LONG>(rec.len);
+      e.pbdRep = IniRepCopyBytes(p, rec.len);
+      e.Nme = IniStrDup(rec.name, 1104);
       if (e.pbdRep == nullptr || e.Nme == nullptr) return 1;
       if (ulCheck == 1) {
-        LONG reason = n > 2 ? 36 : IniRepCheckName(nullptr, e.Nme);
+        LONG reason = rec.nameLen > 2 ? 36 : IniRepCheckName(nullptr, e.Nme);
         if (reason == -1) return IniRepHoldText(&e), 1;
         e.Rea = static_cast<ULONG>(reason);
         e.Val = reason == 0 ? 1 : 0;
       }
       e.AutoRep = IniRepAutoRepair(e.Rea);
       drive = index;
-    } else {
-      return IniRepHoldText(&e), 1114;
     }
     ++sHandlesCount;
     if (pfRepLog != nullptr) {

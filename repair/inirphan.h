@@ -52,5 +52,18 @@ void IniRepDumpHan(PSZ pszBuffer, LONG seq);
 // Resets the desktop when the sets were saved in this collection.
 ULONG IniRepResetDesk();
 
+// One record of the stream at p, with left bytes remaining: 0, or 1114
+// when it is no record or reaches past the end.
+struct REPHANDLEREC {
+  ULONG kind = 0;     // INI_REP_DRIV or INI_REP_NODE
+  ULONG len = 0;      // the record's length
+  USHORT number = 0;  // NODE: handle number
+  ULONG parent = 0;   // NODE: parent number
+  ULONG subtree = 0;  // NODE: subtree mark
+  PCSZ name = nullptr;  // within the record, zero-terminated
+  ULONG nameLen = 0;
+};
+ULONG IniRepParseHandleRecord(const BYTE* p, ULONG left, REPHANDLEREC* pRec);
+
 // TRUE when the path lies below the other: it begins with it and a "\".
 BOOL IniRepPathBelow(PCSZ pszPath, PCSZ pszTop);
