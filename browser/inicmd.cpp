@@ -26,6 +26,7 @@
 #include "core/inihelp.h"
 #include "core/iniprf.h"
 #include "core/iniutil.h"
+#include "eafunc/iniea.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dossem.h"
 #include "platform/pm/pmres.h"

@@ -52,7 +52,6 @@ void IniPendingClear() {
     return WinDefDlgProc(hwnd, msg, mp1, mp2);                                  \
   }
 INI_PENDING_DLGPROC(IniOptionDlgProc)
-INI_PENDING_DLGPROC(IniEADefDlgProc)
 INI_PENDING_DLGPROC(IniDeskDefDlgProc)
 INI_PENDING_DLGPROC(IniExplainDlgProc)
 INI_PENDING_DLGPROC(IniSupFileDlgProc)
@@ -61,11 +60,6 @@ INI_PENDING_DLGPROC(IniClassListDlgProc)
 #undef INI_PENDING_DLGPROC
 
 INI_PENDING LONG sKeyCount = 0;
-
-INI_PENDING ULONG IniDoEAFunc(ULONG ulFunction, ULONG ulScope) {
-  IniPendingNote("IniDoEAFunc", static_cast<long>(ulFunction), static_cast<long>(ulScope));
-  return 0;
-}
 
 #define INI_PENDING_ACTION(type, name) \
   INI_PENDING type name() {            \

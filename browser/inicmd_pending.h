@@ -18,7 +18,6 @@
 // ---- Dialog procedures --------------------------------------------------------
 MRESULT IniAbtDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);        // 13
 MRESULT IniOptionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);     // 401
-MRESULT IniEADefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // 3000
 MRESULT IniDeskDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 3500
 MRESULT IniExplainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 3901, the command
 MRESULT IniSupFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 10101
@@ -28,10 +27,6 @@ MRESULT IniClassListDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // 1
 // ---- Browser operations ---------------------------------------------------------
 // Keys in the Keys list.
 extern LONG sKeyCount;
-
-// ---- EA functions -----------------------------------------------------------------
-// Prepares and starts one EA function (1-11) over a scope (1-11).
-ULONG IniDoEAFunc(ULONG ulFunction, ULONG ulScope);
 
 // ---- Desktop backup and restore -----------------------------------------------------
 ULONG IniDeskDoBackup();

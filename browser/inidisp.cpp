@@ -25,6 +25,7 @@
 #include "core/inihelp.h"
 #include "core/iniprf.h"
 #include "core/iniutil.h"
+#include "eafunc/iniea.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/dossem.h"
@@ -269,6 +270,18 @@ ULONG IniDispDestroyForWorker(SENDREQUEST* request) {
   IniUtilResetPointer();
   if (IniPostRequestSem(request) != NO_ERROR) return 111;
   return code == 0 ? 0 : 1;
+}
+
+// WM_USER+31: the EA worker's test dialog, loaded empty and owned by the
+// main window; its window goes back in the request's first parameter (and
+// its result).
+ULONG IniDispLoadEATest(SENDREQUEST* request) {
+  if (request == nullptr) return 113;
+  HWND dialog = WinLoadDlg(HWND_DESKTOP, hwndMain, IniEATestDlgProc, 0, INI_DLG_EATEST, nullptr);
+  request->mp1 = MPFROMHWND(dialog);
+  request->result = static_cast<ULONG>(dialog);
+  if (IniPostRequestSem(request) != NO_ERROR) return 111;
+  return dialog != 0 ? 0 : 1;
 }
 
 // WM_USER+32: the message goes on to the window the request names.
@@ -609,6 +622,8 @@ MRESULT IniProcessWindowMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_USER + 35:
       return IniDispResult(
           IniDispCompareEA(hwnd, msg, static_cast<PSZ>(PVOIDFROMMP(mp1)), static_cast<PSZ>(PVOIDFROMMP(mp2))));
+    case WM_USER + 31:
+      return IniDispResult(IniDispLoadEATest(static_cast<SENDREQUEST*>(PVOIDFROMMP(mp1))));
     case WM_USER + 32:
       return IniDispResult(IniDispForward(msg, static_cast<SENDREQUEST*>(PVOIDFROMMP(mp1)), mp1, mp2));
     case WM_USER + 33:

@@ -13,6 +13,7 @@
 #include "core/iniprf.h"
 #include "core/iniutil.h"
 #include "core/inivalid.h"
+#include "eafunc/iniea.h"
 #include "platform/dos/dosfile.h"
 
 namespace {

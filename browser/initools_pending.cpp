@@ -11,12 +11,10 @@
 #define INI_STAND_IN __attribute__((weak))
 
 INI_STAND_IN PSZ pchWPSLog = nullptr;
-INI_STAND_IN PSZ pchEALog = nullptr;
 INI_STAND_IN PSZ pchPortDefDirectory = nullptr;
 INI_STAND_IN PSZ pchPortDefBack = nullptr;
 INI_STAND_IN LONG sPortMaxGen = 10;
 INI_STAND_IN LONG fWPSLogging = 0;
-INI_STAND_IN LONG fEALogging = 0;
 INI_STAND_IN LONG fPortSafeBack = 0, fPortIniSys = 0, fPortSafeRest = 0, fPortAutoRes = 1, fPortAutoShut = 0,
                   fPortShutAsk = 1;
 INI_STAND_IN LONG fPortLowLev = 0, fPortDosSet = 0, fPortFloppyDrives = 1, fPortNameBackup = 0, fPortShowName = 1,

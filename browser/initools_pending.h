@@ -10,12 +10,10 @@
 
 // Settings that the SET switches store.
 extern PSZ pchWPSLog;            // "WPS Logging"
-extern PSZ pchEALog;             // "EA Logging"
 extern PSZ pchPortDefDirectory;  // "Port Backup Default Directory"
 extern PSZ pchPortDefBack;       // "Port Backup File Root"
 extern LONG sPortMaxGen;         // "Port Backup Max Generations"
 extern LONG fWPSLogging;         // for this run only
-extern LONG fEALogging;          // for this run only
 extern LONG fPortSafeBack, fPortIniSys, fPortSafeRest, fPortAutoRes, fPortAutoShut, fPortShutAsk;
 extern LONG fPortLowLev, fPortDosSet, fPortFloppyDrives, fPortNameBackup, fPortShowName, fPortResContents;
 

@@ -250,10 +250,14 @@ TEST_F(IniCmdTest, SafeModeRefusesEveryModifyingCommandFromEverySource) {
 
 TEST_F(IniCmdTest, SafeModeLetsTheReadingEAFunctionsRun) {
   fSafe = TRUE;
+  // Each function runs: it asks for its source.
+  std::vector<std::string> titles;
+  CancelFileDialogs(5, &titles);
   for (USHORT id : {2200, 2310, 2400, 2900, 3700}) Command(id);
   EXPECT_EQ(ErrorBeeps(), 0u);
-  EXPECT_EQ(IniPendingCalls(), (std::vector<std::string>{"IniDoEAFunc(1, 1)", "IniDoEAFunc(3, 11)", "IniDoEAFunc(4, 1)",
-                                                          "IniDoEAFunc(8, 1)", "IniDoEAFunc(10, 1)"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Select Source File", "Select Source Drive", "Select Source File",
+                                              "Select Source File", "Select Source File"}));
+  EXPECT_EQ(PlatDriverUnanswered(), 0u);
 }
 
 TEST_F(IniCmdTest, ToolbarSubmenuComesUpUnderTheToolbar) {
@@ -570,6 +574,9 @@ TEST(IniCmdFillRequest, EachRequestCommandNamesItsSelection) {
 }
 
 TEST_F(IniCmdTest, DecodedCommandsReachTheirOperationsWithTheirArguments) {
+  // The EA functions ask for their sources by their scopes.
+  std::vector<std::string> titles;
+  CancelFileDialogs(3, &titles);
   Command(2203);
   Command(3708);
   Command(10005);
@@ -584,6 +591,7 @@ TEST_F(IniCmdTest, DecodedCommandsReachTheirOperationsWithTheirArguments) {
     if (std::find(calls.begin(), calls.end(), call) != calls.end()) seen.push_back(call);
   }
   EXPECT_EQ(calls, seen);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Select Source Path", "Select Source Drive", "Select Source File"}));
   EXPECT_EQ(fSysLogErr, 0u);
 }
 

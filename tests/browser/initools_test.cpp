@@ -18,6 +18,7 @@
 #include "browser/inimain.h"
 #include "browser/initools.h"
 #include "browser/initools_pending.h"
+#include "eafunc/iniea.h"
 #include "repair/inirep.h"
 #include "core/inigfile.h"
 #include "core/iniglob.h"
