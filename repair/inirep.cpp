@@ -9,9 +9,9 @@
 // type change, Execute), so Safe Mode never runs anything but Report Only.
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 
+#include "core/inicond.h"
 #include "core/inieacom.h"
 #include "core/inigfile.h"
 #include "core/iniglob.h"
@@ -482,9 +482,8 @@ void IniRepWrite(HWND hwnd) {
     IniRepNotice(hwnd, ("Could not Open - " + std::string(pchRepListFile)).c_str());
     return;
   }
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  DATETIME local;
+  DosGetDateTime(&local);
   char header[120];
   IniRepHeader(header, sizeof header, "Repair Listbox Contents", &local);
   std::fprintf(file, "%s\n", header);
@@ -588,9 +587,9 @@ void IniRepClose(HWND hwnd, BOOL fExit) {
 
 }  // namespace
 
-void IniRepHeader(PSZ pszBuffer, ULONG cbBuffer, PCSZ pszWhat, const std::tm* pTime) {
-  std::snprintf(pszBuffer, cbBuffer, "%s on %02d/%02d/%02d at %02d:%02d", pszWhat, pTime->tm_mon + 1, pTime->tm_mday,
-                pTime->tm_year % 100, pTime->tm_hour, pTime->tm_min);
+void IniRepHeader(PSZ pszBuffer, ULONG cbBuffer, PCSZ pszWhat, const DATETIME* pTime) {
+  std::snprintf(pszBuffer, cbBuffer, "%s on %02d/%02d/%02d at %02d:%02d", pszWhat, pTime->month, pTime->day,
+                pTime->year % 100, pTime->hours, pTime->minutes);
 }
 
 MRESULT IniRepDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -7,11 +7,11 @@
 #pragma once
 
 #include <atomic>
-#include <ctime>
 #include <vector>
 
 #include "core/iniutil.h"
 #include "core/iniutil_prog.h"  // REPRECORD
+#include "platform/dos/dosmisc.h"  // DATETIME
 #include "platform/os2def.h"
 #include "platform/pm/pmdef.h"
 
@@ -252,7 +252,7 @@ void IniRepPrint(ULONG ulParam);
 PREPRECORD IniRepPrintLine();
 
 // The header of the Write file and of the print, for a given time.
-void IniRepHeader(PSZ pszBuffer, ULONG cbBuffer, PCSZ pszWhat, const std::tm* pTime);
+void IniRepHeader(PSZ pszBuffer, ULONG cbBuffer, PCSZ pszWhat, const DATETIME* pTime);
 
 // The message of a thread's end.
 constexpr ULONG INI_MSG_REPEND = WM_USER + 24;

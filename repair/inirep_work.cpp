@@ -11,7 +11,6 @@
 // that shows handle or WPS verdicts uses it.
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "core/inieacom.h"
 #include "core/iniglob.h"
@@ -175,9 +174,8 @@ ULONG IniRepPrintLines(PRINTJOB* pJob) {
   // Without a default printer the user has been told: a quiet end.
   if (open == 1) return 0;
   if (open != 0) return 1;
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  DATETIME local;
+  DosGetDateTime(&local);
   IniRepHeader(pJob->line, sizeof pJob->line, "Repair Window Contents", &local);
   ULONG code = IniPrntLine(pJob) == 0 ? 0 : 1;
   PREPRECORD previous = nullptr;
