@@ -114,7 +114,8 @@ APIRET MapSpawnError(int err) {
 
 // Starts host with argv (never through a shell). outFd / quiet choose
 // where the child's output goes.
-APIRET Spawn(const std::string& host, const std::vector<std::string>& argv, int outFd, bool quiet, pid_t& pid) {
+APIRET Spawn(const std::string& host, const std::vector<std::string>& argv, int outFd, bool quiet, pid_t& pid,
+             int errFd = -1) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -126,8 +127,9 @@ APIRET Spawn(const std::string& host, const std::vector<std::string>& argv, int 
   if (quiet) {
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (outFd < 0) ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (errFd < 0) ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
+  if (errFd >= 0) ::posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
   posix_spawnattr_t attr;
   ::posix_spawnattr_init(&attr);
   // The child starts with default signal handling whatever we installed.
@@ -205,6 +207,49 @@ std::shared_ptr<Queue> FindQueueByName(const std::string& name, HQUEUE* phq) {
 
 std::mutex g_sessionLock;
 ULONG g_nextSession = 1;
+
+// The terminal that shows visible sessions: OS2_TERMINAL (a host program
+// that runs "-e program args...") while a display is there; empty
+// otherwise.
+std::string SessionTerminal() {
+  const char* terminal = std::getenv("OS2_TERMINAL");
+  if (terminal == nullptr || *terminal == '\0') return {};
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x == nullptr || *x == '\0') && (wayland == nullptr || *wayland == '\0')) return {};
+  std::string name = terminal;
+  if (name[0] == '/') return name;
+  if (const char* path = std::getenv("PATH")) {
+    std::string list = path;
+    size_t pos = 0;
+    while (pos <= list.size()) {
+      size_t end = list.find(':', pos);
+      if (end == std::string::npos) end = list.size();
+      std::string candidate = list.substr(pos, end - pos) + "/" + name;
+      pos = end + 1;
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+  }
+  return {};
+}
+
+// The session log, opened for appending with a line naming the session;
+// -1 when it cannot be made. A visible session without a terminal writes
+// here, and reads no input: a PAUSE ends its command file.
+int OpenSessionLog(const std::string& program) {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') base = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/share";
+  else return -1;
+  std::string dir = base + "/veltrane";
+  ::mkdir(base.c_str(), 0700);
+  ::mkdir(dir.c_str(), 0700);
+  int fd = ::open((dir + "/SESSION.LOG").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  std::string head = "--- " + PlatCTime() + " " + program + "\n";
+  (void)!::write(fd, head.data(), head.size());
+  return fd;
+}
 
 }  // namespace
 
@@ -452,7 +497,20 @@ APIRET DosStartSession(const STARTDATA* psd, ULONG* pidSession, PID* ppid) {
     if (!text.empty()) argv.push_back(text);
   }
   pid_t pid = 0;
-  if (rc == NO_ERROR) rc = Spawn(host, argv, -1, psd->PgmControl & SSF_CONTROL_INVISIBLE, pid);
+  if (rc == NO_ERROR) {
+    std::string terminal;
+    if (psd->PgmControl & SSF_CONTROL_INVISIBLE) {
+      rc = Spawn(host, argv, -1, true, pid);
+    } else if (!(terminal = SessionTerminal()).empty()) {
+      std::vector<std::string> shown{terminal, "-e", host};
+      shown.insert(shown.end(), argv.begin() + 1, argv.end());
+      rc = Spawn(terminal, shown, -1, false, pid);
+    } else {
+      int log = OpenSessionLog(program);
+      rc = Spawn(host, argv, log, true, pid, log);
+      if (log >= 0) ::close(log);
+    }
+  }
   if (rc != NO_ERROR) {
     if (psd->ObjectBuffer) *psd->ObjectBuffer = program;
     return rc;

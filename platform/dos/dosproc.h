@@ -123,7 +123,10 @@ struct STARTDATA {
 // Starts a session. *pidSession receives the session id, *ppid the
 // process id (both may be null). A PgmName ending in ".CMD" is started
 // through the command processor ("/C", the file, then PgmInputs). An
-// invisible session's output goes nowhere; a visible one shares ours. When TermQ names a queue, the session's end writes one
+// invisible session's output goes nowhere. A visible one runs in the
+// terminal OS2_TERMINAL names (started as "terminal -e program args")
+// while a display is there; otherwise its output and errors are appended
+// to SESSION.LOG in the program's data directory and it reads no input. When TermQ names a queue, the session's end writes one
 // element there: request code 0, data = 2 USHORTs (session id, result
 // code). Errors: 2, 3, 5, 32 as DosExecPgm, 343 the queue does not exist.
 APIRET DosStartSession(const STARTDATA* psd, ULONG* pidSession, PID* ppid);

@@ -11,6 +11,7 @@
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosint.h"
 #include "platform/dos/dosmisc.h"
+#include "platform/dos/dosproc.h"
 #include "tests/dos/dostest.h"
 
 namespace {
@@ -105,6 +106,61 @@ TEST_F(StandInLayerTest, ARemovableDriveWithMediaGoesToTheDriveTest) {
   EXPECT_EQ(bpb.bDeviceType, 2);
   EXPECT_EQ(bpb.cFATs, 2);
   DosClose(hf);
+}
+
+}  // namespace
+
+namespace {
+
+class SessionTest : public dostest::DriveTest {
+ protected:
+  // A script as the session's program; its end is read from the queue.
+  int RunVisible(const std::string& program) {
+    HQUEUE q = 0;
+    EXPECT_EQ(DosCreateQueue(&q, QUE_FIFO, "\\QUEUES\\VISIBLE.QUE"), NO_ERROR);
+    STARTDATA sd;
+    sd.PgmName = program;
+    sd.TermQ = "\\QUEUES\\VISIBLE.QUE";
+    sd.PgmControl = SSF_CONTROL_VISIBLE;
+    ULONG session = 0;
+    PID pid = 0;
+    EXPECT_EQ(DosStartSession(&sd, &session, &pid), NO_ERROR);
+    REQUESTDATA req;
+    std::vector<BYTE> data;
+    EXPECT_EQ(DosReadQueue(q, &req, data, FALSE), NO_ERROR);
+    DosCloseQueue(q);
+    return data.size() == 4 ? data[2] | (data[3] << 8) : -1;
+  }
+  std::string Script(const std::string& name, const std::string& body) {
+    std::string path = Host(name);
+    WriteText(path, "#!/bin/sh\nPATH=/usr/bin:/bin\n" + body);
+    ::chmod(path.c_str(), 0755);
+    return path;
+  }
+};
+
+TEST_F(SessionTest, AVisibleSessionWithoutATerminalWritesTheSessionLogAndReadsNothing) {
+  ::unsetenv("OS2_TERMINAL");
+  std::string program = Script("prog", "echo out\necho err >&2\nif read x; then echo got; fi\nexit 3\n");
+  EXPECT_EQ(RunVisible(program), 3);
+  std::string log = dostest::ReadText(root_ + "/.data/veltrane/SESSION.LOG");
+  EXPECT_NE(log.find(program), std::string::npos) << log;
+  EXPECT_NE(log.find("out\nerr\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("got"), std::string::npos) << log;
+}
+
+TEST_F(SessionTest, AVisibleSessionRunsInTheConfiguredTerminalWhenADisplayIsThere) {
+  std::string terminal = Script("term", "echo \"$1\" > '" + Host("terminal-ran") + "'\nshift\nexec \"$@\"\n");
+  std::string program = Script("prog", "exit 5\n");
+  ::setenv("OS2_TERMINAL", terminal.c_str(), 1);
+  ::setenv("DISPLAY", ":77", 1);
+  EXPECT_EQ(RunVisible(program), 5);
+  EXPECT_EQ(dostest::ReadText(Host("terminal-ran")), "-e\n");
+  ::unsetenv("DISPLAY");
+  std::filesystem::remove(Host("terminal-ran"));
+  EXPECT_EQ(RunVisible(program), 5);  // no display: the log, not the terminal
+  EXPECT_FALSE(std::filesystem::exists(Host("terminal-ran")));
+  ::unsetenv("OS2_TERMINAL");
 }
 
 }  // namespace
