@@ -14,6 +14,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "platform/pm/pmobserve.h"
 #include "platform/pm/pmres.h"
 #include "platform/pm/pmwin.h"
+#include "platform/pm/winctl.h"
 #include "platform/pm/windriver.h"
 #include "platform/qt/plpresent.h"
 #include "platform/qt/qtinput.h"
@@ -74,6 +76,10 @@ std::vector<BoxButton> ButtonsOf(ULONG style) {
 // A message box drawn by the presenter: icon, text and the style's buttons.
 // A press answers the model's box; Escape answers Cancel where the box has
 // one, as PM's boxes do.
+// The tile a minimized frame shows where no window manager takes it.
+constexpr int kIconTileCx = 140;
+constexpr int kIconTileCy = 66;
+
 class BoxWindow : public QDialog {
  public:
   BoxWindow(HWND hwnd, const QtBoxInfo& info) : hwnd_(hwnd) {
@@ -92,7 +98,11 @@ class BoxWindow : public QDialog {
     palette.setColor(QPalette::WindowText, Qt::white);
     title->setPalette(palette);
     title->setMinimumHeight(20);
+    layout->setContentsMargins(1, 1, 1, 10);
     layout->addWidget(title);
+    auto* body = new QVBoxLayout();
+    body->setContentsMargins(10, 6, 10, 0);
+    layout->addLayout(body);
     auto* row = new QHBoxLayout();
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
     switch (info.style & 0x00F0) {
@@ -111,7 +121,7 @@ class BoxWindow : public QDialog {
     auto* text = new QLabel(QString::fromLatin1(info.text.c_str()), this);
     text->setWordWrap(true);
     row->addWidget(text, 1);
-    layout->addLayout(row);
+    body->addLayout(row);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     std::vector<BoxButton> list = ButtonsOf(info.style);
@@ -126,7 +136,7 @@ class BoxWindow : public QDialog {
       connect(b, &QPushButton::clicked, this, [this, id] { Answer(id); });
       buttons->addWidget(b);
     }
-    layout->addLayout(buttons);
+    body->addLayout(buttons);
   }
   HWND Hwnd() const { return hwnd_; }
   void Answer(ULONG id) {
@@ -351,10 +361,12 @@ class Presenter : public QObject {
       }
     }
     w->SetScale(sx, sy);
-    // A minimized top-level frame goes to the host's window list and keeps
-    // the geometry it comes back with; the model's icon size is not shown.
+    // A minimized top-level frame goes to the host's window list. Where no
+    // window manager takes it there, it stays on the screen as PM shows it
+    // on a desktop: an icon with the frame's title under it.
     bool hostMinimized = w->parentWidget() == nullptr && info.minimized && info.visible;
-    if (!hostMinimized && w->geometry() != rect) w->setGeometry(rect);
+    if (hostMinimized) rect = QRect(rect.left(), rect.bottom() + 1 - kIconTileCy, kIconTileCx, kIconTileCy);
+    if (w->geometry() != rect) w->setGeometry(rect);
     w->setEnabled(info.enabled);
     if (w->parentWidget() == nullptr) {
       // A minimized frame stays with the host's window list, from where the
@@ -367,7 +379,10 @@ class Presenter : public QObject {
         w->showNormal();
       }
     } else {
-      bool shown = info.visible && !info.minimized;
+      // The controls of a minimized frame are hidden with it, as in PM.
+      PlatWindowInfo parent;
+      bool parentMinimized = PlatQueryWindowInfo(info.parent, &parent) && parent.minimized;
+      bool shown = info.visible && !info.minimized && !parentMinimized;
       if (w->isVisibleTo(w->parentWidget()) != shown) w->setVisible(shown);
     }
     // Children placed relative to this window's height move with it.
@@ -657,6 +672,8 @@ void GuiMain(int argc, char** argv, std::promise<int>* ready) {
 
 // Render mode: pictures for scripts/render, then the process ends.
 constexpr ULONG modalWaitMs = 15000;
+int RenderTour(HWND frame, const std::string& dir);
+
 void RenderFromEnvironment(const std::string& what, const std::string& out) {
   int rc = 1;
   if (what.rfind("dialog:", 0) == 0) {
@@ -671,6 +688,20 @@ void RenderFromEnvironment(const std::string& what, const std::string& out) {
       if (!PlatPresenterRenderDialog(RES_PROGRAM, id, out + "/dlg" + std::to_string(id) + ".png")) rc = 1;
     }
     if (count == 0) rc = 1;
+  } else if (what == "tour") {
+    HWND frame = 0;
+    PlatDriverWaitFor(
+        [&frame] {
+          for (HWND h : PlatEnumWindows()) {
+            PlatWindowInfo info;
+            if (PlatQueryWindowInfo(h, &info) && info.parent == HWND_DESKTOP && info.visible &&
+                info.kind == PlatWindowKind::Frame && WinWindowFromID(h, FID_CLIENT) != 0)
+              frame = h;
+          }
+          return frame != 0;
+        },
+        modalWaitMs);
+    rc = frame != 0 ? RenderTour(frame, out) : 1;
   } else if (what == "main") {
     // The main frame once it is shown; a dialog or message box that stands
     // in its way at start is what the user sees instead.
@@ -698,6 +729,103 @@ void RenderFromEnvironment(const std::string& what, const std::string& out) {
   }
   std::fflush(nullptr);
   std::_Exit(rc);
+}
+
+// The whole screen as the user sees it, windows of every program included.
+bool GrabScreen(const std::string& pngPath) {
+  bool ok = false;
+  PlatPresenterRun([&] {
+    QApplication::processEvents();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      ok = screen->grabWindow(0).save(QString::fromStdString(pngPath), "PNG");
+  });
+  return ok;
+}
+
+// Lets the program's threads and the presenter settle after an action.
+void Settle(HWND frame) {
+  for (int i = 0; i < 3; ++i) {
+    PlatDriverWaitIdle(frame, 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  PlatPresenterSync();
+}
+
+// The list boxes inside a window, from left to right.
+std::vector<HWND> ListsOf(HWND top) {
+  std::vector<std::pair<LONG, HWND>> found;
+  std::vector<HWND> pending = PlatEnumChildren(top);
+  for (size_t i = 0; i < pending.size() && i < 4096; ++i) {
+    PlatWindowInfo info;
+    if (!PlatQueryWindowInfo(pending[i], &info)) continue;
+    if (info.className == "#7") {
+      POINTL pt{0, 0};
+      WinMapWindowPoints(pending[i], HWND_DESKTOP, &pt, 1);
+      found.emplace_back(pt.x, pending[i]);
+    }
+    for (HWND c : PlatEnumChildren(pending[i])) pending.push_back(c);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<HWND> lists;
+  for (const auto& [x, h] : found) lists.push_back(h);
+  return lists;
+}
+
+// A walk through the frame rules with a picture of the screen at each
+// step: the lists moved by arrow keys, the open system menu, a message box
+// over the main window, the window minimised and restored.
+int RenderTour(HWND frame, const std::string& dir) {
+  int rc = 0;
+  auto shot = [&](const char* name) {
+    if (!GrabScreen(dir + "/" + name)) rc = 1;
+  };
+  Settle(frame);
+  shot("1-main.png");
+  std::vector<HWND> lists = ListsOf(frame);
+  for (size_t i = 0; i < lists.size() && i < 2; ++i) {
+    PlatCtlUserSelectItem(lists[i], 0, FALSE);
+    Settle(frame);
+    for (size_t k = 0; k < 2 - i; ++k) {
+      PlatDriverTypeKey(lists[i], VK_DOWN);
+      Settle(frame);
+    }
+  }
+  shot("2-lists.png");
+  WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_SYSMENU), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+  if (HWND menu = PlatDriverWaitPopup(5000)) {
+    Settle(frame);
+    shot("3-sysmenu.png");
+    PlatDriverDismissPopup(menu);
+  } else {
+    rc = 1;
+  }
+  Settle(frame);
+  HWND client = WinWindowFromID(frame, FID_CLIENT);
+  std::thread asker([client] {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WinMessageBox(HWND_DESKTOP, client, "A message box owned by the main window: the window takes no input until "
+                  "the box is answered.", "Veltrane", 0, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+  });
+  if (HWND box = PlatDriverWaitMessageBox("owned by the main window", 5000)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    PlatPresenterSync();
+    shot("4-msgbox.png");
+    PlatDriverPressButton(box, MBID_OK);
+  } else {
+    rc = 1;
+  }
+  asker.join();
+  Settle(frame);
+  PlatDriverSysCommand(frame, SC_MINIMIZE);
+  Settle(frame);
+  shot("5-minimised.png");
+  PlatDriverSysCommand(frame, SC_RESTORE);
+  Settle(frame);
+  shot("6-restored.png");
+  return rc;
 }
 
 bool HaveDisplay() {

@@ -76,11 +76,36 @@ class FrameWidget : public PmWidget {
   std::vector<std::string> ShownTexts() const override { return {windowTitle().toStdString()}; }
 
  protected:
+  bool Minimized() const {
+    PlatWindowInfo info;
+    return parentWidget() == nullptr && PlatQueryWindowInfo(hwnd_, &info) && info.minimized;
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    if (Minimized()) {
+      // The frame's icon with its title under it.
+      p.fillRect(rect(), PlatQtPaleGray());
+      QRect icon(width() / 2 - 12, 4, 24, 24);
+      p.fillRect(icon, QColor(0, 0, 128));
+      p.setPen(Qt::black);
+      p.drawRect(icon);
+      p.setFont(QtFontOf(hwnd_, false));
+      p.drawText(QRect(2, 30, width() - 4, height() - 32), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                 windowTitle());
+      return;
+    }
     p.fillRect(rect(), PlatQtPaleGray());
     p.setPen(QColor(128, 128, 128));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+  // A double click on the icon of a minimized frame restores it; a click
+  // drops its system menu.
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (Minimized()) {
+      WinPostMsg(hwnd_, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+      return;
+    }
+    PmWidget::mouseDoubleClickEvent(event);
   }
   // The user restores a minimized frame from the host's window list.
   void changeEvent(QEvent* event) override {
@@ -110,6 +135,11 @@ class FrameWidget : public PmWidget {
     return edges;
   }
   void mousePressEvent(QMouseEvent* event) override {
+    if (Minimized()) {
+      if (event->button() == Qt::LeftButton)
+        WinPostMsg(hwnd_, WM_SYSCOMMAND, MPFROMSHORT(SC_SYSMENU), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+      return;
+    }
     edges_ = event->button() == Qt::LeftButton ? EdgesAt(event->position().toPoint()) : Qt::Edges();
     if (edges_) {
       start_ = event->globalPosition().toPoint();
@@ -923,7 +953,11 @@ class ComboWidget : public CellWidget {
       LONG index = static_cast<LONG>(i);
       QObject::connect(a, &QAction::triggered, menu, [hwnd, index] { PlatCtlUserSelectItem(hwnd, index, FALSE); });
     }
-    menu->popup(mapToGlobal(QPoint(0, height())));
+    // The list drops right under the entry part; the window's height is
+    // the dropped list's room, as PM sizes a drop-down list.
+    int fieldHeight = std::min(height(), LineHeight() + 6);
+    menu->setMinimumWidth(width());
+    menu->popup(mapToGlobal(QPoint(0, fieldHeight)));
   }
   bool spin_;
   std::string text_;

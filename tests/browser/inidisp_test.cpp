@@ -335,6 +335,25 @@ TEST_F(IniMainWindowTest, RestoreLaysThePanesOutForTheRestoredSize) {
   }
 }
 
+TEST_F(IniMainWindowTest, TabMovesBetweenThePanes) {
+  WriteProfile("A.INI", {{"One", {{"K", Text("1")}}}, {"Two", {{"K", Text("2")}}}});
+  Create();
+  ShowFile("C:\\A.INI");
+  Settle();
+  WinSetFocus(HWND_DESKTOP, hwndAppListbox);
+  std::vector<HWND> seen;
+  for (int i = 0; i < 3; ++i) {
+    PlatDriverTypeKey(WinQueryFocus(HWND_DESKTOP), VK_TAB);
+    Pump();
+    seen.push_back(WinQueryFocus(HWND_DESKTOP));
+  }
+  EXPECT_EQ(seen, (std::vector<HWND>{hwndKeyListbox, hwndDataMLE, hwndAppListbox}));
+  PlatDriverTypeKey(hwndAppListbox, VK_BACKTAB, KC_SHIFT);
+  Pump();
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndDataMLE);
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
 // ---- Menus and popups --------------------------------------------------------------
 
 TEST_F(IniMainWindowTest, TestCommandsStayOnlyWithInitestYes) {

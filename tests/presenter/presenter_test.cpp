@@ -32,6 +32,7 @@
 #include "platform/pm/winctl_toolbar.h"
 #include "platform/qt/plpresent.h"
 #include "platform/qt/qtinput.h"
+#include "platform/qt/qtmodel.h"
 #include "platform/qt/qtpresent.h"
 #include "platform/qt/qtprint.h"
 #include "platform/spl/spl.h"
@@ -860,7 +861,10 @@ TEST_F(PresenterFrame, MinimizeGoesToTheHostAndRestoreGivesTheSameRectangleBack)
   OnGui([&] {
     PmWidget* frame = PlatQtWidget(app_.frame);
     EXPECT_TRUE(frame->windowState() & Qt::WindowMinimized);
-    EXPECT_EQ(frame->geometry().size(), before.size());
+    // Its controls go with it; what stays is its icon and title.
+    EXPECT_FALSE(PlatQtWidget(app_.client)->isVisibleTo(frame));
+    EXPECT_FALSE(PlatQtWidget(WinWindowFromID(app_.frame, FID_TITLEBAR))->isVisibleTo(frame));
+    EXPECT_EQ(frame->ShownTexts(), std::vector<std::string>{"Presenter test"});
   });
   WinPostMsg(app_.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
   ASSERT_TRUE(PlatDriverWaitFor(
@@ -874,6 +878,38 @@ TEST_F(PresenterFrame, MinimizeGoesToTheHostAndRestoreGivesTheSameRectangleBack)
     PmWidget* frame = PlatQtWidget(app_.frame);
     EXPECT_FALSE(frame->windowState() & Qt::WindowMinimized);
     EXPECT_EQ(frame->geometry(), before);
+  });
+}
+
+TEST_F(PresenterFrame, ADropDownListOpensRightUnderItsField) {
+  std::atomic<HWND> combo{0};
+  HWND client = app_.client;
+  QtModelRunOnOwner(app_.frame, [client, &combo] {
+    HWND c = WinCreateWindow(client, WC_COMBOBOX, "", WS_VISIBLE | CBS_DROPDOWNLIST, 430, 200, 150, 90, client,
+                             HWND_TOP, 205, nullptr, nullptr);
+    for (const char* item : {"FAT", "HPFS", "JFS"}) WinSendMsg(c, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(item));
+    combo = c;
+  });
+  ASSERT_TRUE(PlatDriverWaitFor([&] { return combo.load() != 0; }, 5000));
+  PlatPresenterSync();
+  int fieldBottom = 0;
+  OnGui([&] {
+    PmWidget* w = PlatQtWidget(combo);
+    ASSERT_NE(w, nullptr);
+    fieldBottom = w->mapToGlobal(QPoint(0, 0)).y() + std::min(w->height(), w->fontMetrics().height() + 6);
+    Click(w, QPoint(5, 5));
+  });
+  QMenu* shown = nullptr;
+  ASSERT_TRUE(PlatDriverWaitFor(
+      [&] {
+        OnGui([&] { shown = qobject_cast<QMenu*>(QApplication::activePopupWidget()); });
+        return shown != nullptr;
+      },
+      5000));
+  OnGui([&] {
+    EXPECT_LE(std::abs(shown->geometry().top() - fieldBottom), 4);
+    EXPECT_EQ(shown->actions().size(), 3);
+    shown->hide();
   });
 }
 
