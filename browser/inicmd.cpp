@@ -17,6 +17,7 @@
 #include "browser/inimenu.h"
 #include "browser/inisize.h"
 #include "browser/initools_bar.h"
+#include "browser/inidlg_opt.h"
 #include "core/inicommn.h"
 #include "core/inicond.h"
 #include "core/inidump.h"
@@ -51,8 +52,6 @@ constexpr ULONG INI_REPORTED = 1;
 constexpr USHORT INI_ID_HELPBUTTON = 256;
 
 // Dialog templates the commands run.
-constexpr ULONG INI_DLG_ABOUT = 13;
-constexpr ULONG INI_DLG_OPTIONS = 401;
 constexpr ULONG INI_DLG_KEY = 801;
 constexpr ULONG INI_DLG_FIND = 1401;
 constexpr ULONG INI_DLG_COMPARE = 1501;

@@ -51,7 +51,6 @@ void IniPendingClear() {
   INI_PENDING MRESULT name(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {      \
     return WinDefDlgProc(hwnd, msg, mp1, mp2);                                  \
   }
-INI_PENDING_DLGPROC(IniOptionDlgProc)
 INI_PENDING_DLGPROC(IniDeskDefDlgProc)
 INI_PENDING_DLGPROC(IniExplainDlgProc)
 INI_PENDING_DLGPROC(IniSupFileDlgProc)

@@ -18,6 +18,7 @@
 #include "browser/initools.h"
 #include "browser/iniwind.h"
 #include "browser/initools_bar.h"
+#include "browser/inidrag.h"
 #include "core/inicommn.h"
 #include "core/inieacom.h"
 #include "core/inigfile.h"

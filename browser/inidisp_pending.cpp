@@ -17,9 +17,5 @@
 
 INI_STAND_IN BOOL fMenuItemSelected = FALSE;
 
-INI_STAND_IN MRESULT IniDragOver(DRAGINFO*) { return MRFROM2SHORT(DOR_NEVERDROP, 0); }
-
-INI_STAND_IN MRESULT IniDragDrop(DRAGINFO*) { return 0; }
-
 // Without the file dialog nothing can be chosen: the user cancelled.
 INI_STAND_IN LONG IniDlgGetFile(HWND, PSZ, ULONG) { return 1; }

@@ -1,5 +1,5 @@
 // Routines of modules still to come that the main window's layout, menus
-// and dispatcher call: drops and the toolbar
+// and dispatcher call: the toolbar
 // window (and, until its module lands, the file dialog of core/inigfile.h). browser/inidisp_pending.cpp holds a small
 // stand-in with the same name and contract for each; the stand-ins are
 // weak, so a landing module's own definition takes their place, and the
@@ -12,6 +12,3 @@
 #include "platform/pm/pmwin.h"
 
 
-// Drops on the main window.
-MRESULT IniDragOver(DRAGINFO* pdinfo);
-MRESULT IniDragDrop(DRAGINFO* pdinfo);

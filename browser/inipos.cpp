@@ -10,6 +10,7 @@
 #include "browser/inidisp_pending.h"
 #include "browser/inimenu.h"
 #include "browser/initools_bar.h"
+#include "browser/inidrag.h"
 #include "core/iniglob.h"
 #include "core/inihelp.h"
 #include "core/iniprf.h"

@@ -19,7 +19,6 @@ INI_STAND_IN LONG fPortSafeBack = 0, fPortIniSys = 0, fPortSafeRest = 0, fPortAu
                   fPortShutAsk = 1;
 INI_STAND_IN LONG fPortLowLev = 0, fPortDosSet = 0, fPortFloppyDrives = 1, fPortNameBackup = 0, fPortShowName = 1,
                   fPortResContents = 0;
-INI_STAND_IN HWND hwndAboutDlg = 0;
 
 INI_STAND_IN BOOL IniSetTitle() {
   char title[400];

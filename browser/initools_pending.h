@@ -17,8 +17,5 @@ extern LONG fWPSLogging;         // for this run only
 extern LONG fPortSafeBack, fPortIniSys, fPortSafeRest, fPortAutoRes, fPortAutoShut, fPortShutAsk;
 extern LONG fPortLowLev, fPortDosSet, fPortFloppyDrives, fPortNameBackup, fPortShowName, fPortResContents;
 
-// The about dialog while it exists (the help tool ends with it).
-extern HWND hwndAboutDlg;
-
 // Sets the main frame's title.
 BOOL IniSetTitle();

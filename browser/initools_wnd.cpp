@@ -12,6 +12,7 @@
 #include "browser/iniwind.h"
 #include "browser/iniwind_pending.h"
 #include "browser/initools_bar.h"
+#include "browser/inidlg_opt.h"
 #include "core/iniglob.h"
 #include "core/inihelp.h"
 #include "core/iniutil.h"

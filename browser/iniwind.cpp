@@ -15,6 +15,7 @@
 #include "browser/inifind.h"
 #include "browser/iniwind_env.h"
 #include "browser/iniwind_pending.h"
+#include "browser/inidlg_opt.h"
 #include "core/inieacom.h"
 #include "core/iniglob.h"
 #include "core/inihelp.h"

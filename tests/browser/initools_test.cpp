@@ -17,6 +17,7 @@
 
 #include "browser/inimain.h"
 #include "browser/initools.h"
+#include "browser/inidlg_opt.h"
 #include "browser/initools_pending.h"
 #include "eafunc/iniea.h"
 #include "repair/inirep.h"
