@@ -142,8 +142,14 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CONTROL:
     case WM_BUTTON1DOWN:
     case WM_BUTTON1UP: {
-      std::lock_guard<std::mutex> guard(gLock);
-      gReceived.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+      {
+        std::lock_guard<std::mutex> guard(gLock);
+        gReceived.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+      }
+      // Tab goes on to the frame, which moves the focus.
+      if (msg == WM_CHAR && (SHORT1FROMMP(mp1) & KC_VIRTUALKEY) &&
+          (SHORT2FROMMP(mp2) == VK_TAB || SHORT2FROMMP(mp2) == VK_BACKTAB))
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
       return MRFROMLONG(TRUE);
     }
     case DM_DRAGOVER:
@@ -814,6 +820,24 @@ TEST_F(PresenterFrame, ArrowKeysInAListMoveItsSelectionWithItsNotices) {
   EXPECT_TRUE(ReceivedMatching([](const Received& r) {
     return r.msg == WM_CONTROL && (r.mp1 & 0xFFFF) == kList1 && (static_cast<ULONG>(r.mp1) >> 16) == LN_SELECT;
   }));
+}
+
+TEST_F(PresenterFrame, TabAndShiftTabMoveTheFocusBetweenTheControls) {
+  WinSetFocus(HWND_DESKTOP, app_.list1);
+  std::vector<HWND> seen;
+  for (int i = 0; i < 2; ++i) {
+    HWND before = WinQueryFocus(HWND_DESKTOP);
+    OnGui([&] { SendKey(PlatQtWidget(app_.list1), Qt::Key_Tab, Qt::NoModifier, "\t"); });
+    ASSERT_TRUE(PlatDriverWaitFor([&] { return WinQueryFocus(HWND_DESKTOP) != before; }, 5000));
+    seen.push_back(WinQueryFocus(HWND_DESKTOP));
+  }
+  // Reading order: the two lists side by side, then what lies below them.
+  EXPECT_EQ(seen[0], app_.list2.load());
+  EXPECT_NE(seen[1], app_.list1.load());
+  HWND before = WinQueryFocus(HWND_DESKTOP);
+  OnGui([&] { SendKey(PlatQtWidget(app_.list1), Qt::Key_Backtab, Qt::ShiftModifier, ""); });
+  ASSERT_TRUE(PlatDriverWaitFor([&] { return WinQueryFocus(HWND_DESKTOP) != before; }, 5000));
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), app_.list2.load());
 }
 
 TEST_F(PresenterFrame, AModalBoxDisablesItsOwnersWindowAndShowsItsTitle) {
