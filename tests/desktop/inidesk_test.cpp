@@ -13,6 +13,7 @@
 #include "core/iniprf.h"
 #include "desktop/inidesk.h"
 #include "platform/cmd/cmdtest.h"
+#include "platform/dos/dosea.h"
 #include "platform/dos/dospath.h"
 #include "tests/core/coretest.h"
 #include "tests/support/desktopbuilder.h"
@@ -422,11 +423,18 @@ class IniDeskRestoreTest : public IniDeskTest {
 };
 
 TEST_F(IniDeskRestoreTest, ABackupComesBackThroughTheGeneratedRestoreFile) {
+  FEA longName;
+  longName.szName = ".LONGNAME";
+  longName.value = {0xFD, 0xFF, 7, 0, 'D', 'e', 's', 'k', 't', 'o', 'p'};
+  ASSERT_EQ(DosSetPathEA("C:\\DESKTOP", longName, TRUE), NO_ERROR);
   ASSERT_EQ(IniDeskBuildBackCmd(), 0);
   ASSERT_EQ(PlatCmdTestRun("/C \"\"C:\\BACK\\SYSBACK.CMD\"\"").exit, 0);
   ASSERT_EQ(IniDeskBuildRestoreCmd(0), 0);
   std::ofstream(C("OS2/OS2.INI")) << "damaged";
   std::filesystem::remove(C("DESKTOP/Object.TXT"));
+  FEA gone;
+  gone.szName = ".LONGNAME";  // an EA the cleaner or a crash took from the desktop folder
+  ASSERT_EQ(DosSetPathEA("C:\\DESKTOP", gone, TRUE), NO_ERROR);
   std::string log = dir_ + "/cleaner.log";
 
   // A one-digit generation: the file says so until the keys run out, and
@@ -442,6 +450,10 @@ TEST_F(IniDeskRestoreTest, ABackupComesBackThroughTheGeneratedRestoreFile) {
   EXPECT_EQ(cmdtestRead(C("OS2/OS2.INI")), "user");
   EXPECT_EQ(cmdtestRead(C("OS2/OS2.PRV")), "damaged");
   EXPECT_EQ(cmdtestRead(C("DESKTOP/Object.TXT")), "object");
+  FEALIST eas;
+  ASSERT_EQ(DosQueryPathEAs("C:\\DESKTOP", {".LONGNAME"}, eas), NO_ERROR);
+  ASSERT_EQ(eas.size(), 1u);
+  EXPECT_FALSE(eas[0].value.empty());  // back from the archive
   EXPECT_EQ(cmdtestRead(log), "-iC:\\DESKTOP\n");
   EXPECT_FALSE(std::filesystem::exists(C("SYSBIN01.zip")));
 }

@@ -2,9 +2,11 @@
 // layer: the PATH view, copies that keep programs startable, moves that
 // keep attributes and EAs, and path answers that never call an
 // unreachable file missing.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "platform/dos/dosea.h"
@@ -115,13 +117,13 @@ namespace {
 class SessionTest : public dostest::DriveTest {
  protected:
   // A script as the session's program; its end is read from the queue.
-  int RunVisible(const std::string& program) {
+  int RunVisible(const std::string& program, USHORT control = SSF_CONTROL_VISIBLE) {
     HQUEUE q = 0;
     EXPECT_EQ(DosCreateQueue(&q, QUE_FIFO, "\\QUEUES\\VISIBLE.QUE"), NO_ERROR);
     STARTDATA sd;
     sd.PgmName = program;
     sd.TermQ = "\\QUEUES\\VISIBLE.QUE";
-    sd.PgmControl = SSF_CONTROL_VISIBLE;
+    sd.PgmControl = control;
     ULONG session = 0;
     PID pid = 0;
     EXPECT_EQ(DosStartSession(&sd, &session, &pid), NO_ERROR);
@@ -147,6 +149,27 @@ TEST_F(SessionTest, AVisibleSessionWithoutATerminalWritesTheSessionLogAndReadsNo
   EXPECT_NE(log.find(program), std::string::npos) << log;
   EXPECT_NE(log.find("out\nerr\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("got"), std::string::npos) << log;
+}
+
+TEST_F(SessionTest, AnInvisibleSessionPrintsNothing) {
+  std::string program = Script("prog", "echo out\necho err >&2\nexit 2\n");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int savedOut = ::dup(1), savedErr = ::dup(2);
+  std::string captured = Host("captured");
+  int fd = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, 1);
+  ::dup2(fd, 2);
+  int code = RunVisible(program, SSF_CONTROL_INVISIBLE);
+  ::dup2(savedOut, 1);
+  ::dup2(savedErr, 2);
+  ::close(fd);
+  ::close(savedOut);
+  ::close(savedErr);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(dostest::ReadText(captured), "");
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/.data/veltrane/SESSION.LOG"));
 }
 
 TEST_F(SessionTest, AVisibleSessionRunsInTheConfiguredTerminalWhenADisplayIsThere) {
