@@ -587,6 +587,8 @@ std::string PrfTestCounterName(HINI hini) {
 
 void PrfTestSweepCounters() { prf::IniFileSweepCounters(); }
 
+ULONG PrfTestWholeReads() { return static_cast<ULONG>(prf::IniFileWholeReads()); }
+
 BOOL PrfTestPack(HINI hini) {
   ULONG rc = NO_ERROR;
   ProfileFile* file = Lookup(hini, rc);

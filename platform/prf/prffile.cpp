@@ -121,6 +121,9 @@ int64_t MtimeNs(const struct stat& st) {
 // process that was killed is removed by the next process that finds it
 // unheld.
 constexpr char kCounterPrefix[] = "veltrane-prf-";
+// The counter and the change log after it. A writer that runs ahead of
+// another by more writes than the log holds makes it read the file whole.
+constexpr size_t kCounterBytes = 64 * 1024;
 
 std::atomic<bool> gCountersSwept{false};
 
@@ -182,11 +185,12 @@ void AttachCounter(ProfileFile& file, const struct stat& fileStat) {
       ::close(fd);
       continue;
     }
-    if (mine.st_size < 4096 && (!writable || ::ftruncate(fd, 4096) != 0)) {
+    if (mine.st_size < static_cast<off_t>(kCounterBytes) &&
+        (!writable || ::ftruncate(fd, static_cast<off_t>(kCounterBytes)) != 0)) {
       ::close(fd);
       return;
     }
-    void* map = ::mmap(nullptr, 4096, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+    void* map = ::mmap(nullptr, kCounterBytes, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) {
       ::close(fd);
       return;
@@ -201,13 +205,14 @@ void AttachCounter(ProfileFile& file, const struct stat& fileStat) {
 
 // Raised before a writer touches the file, so that a writer that dies
 // half-way still makes every other process read the file again.
-void RaiseCounter(ProfileFile& file) {
-  if (file.counter != nullptr && file.counterWritable) file.counter->fetch_add(1, std::memory_order_acq_rel);
+uint64_t RaiseCounter(ProfileFile& file) {
+  if (file.counter == nullptr || !file.counterWritable) return 0;
+  return file.counter->fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
 void DetachCounter(ProfileFile& file) {
   if (file.counter == nullptr) return;
-  ::munmap(static_cast<void*>(file.counter), 4096);
+  ::munmap(static_cast<void*>(file.counter), kCounterBytes);
   file.counter = nullptr;
   if (::flock(file.shmFd, LOCK_EX | LOCK_NB) == 0) ::shm_unlink(file.shmName.c_str());
   ::close(file.shmFd);
@@ -246,6 +251,8 @@ void AdvanceMtime(ProfileFile& file) {
   ::futimens(file.fd, times);
 }
 
+std::atomic<uint64_t> gWholeReads{0};
+
 void NoteBase(ProfileFile& file) {
   file.baseSize = file.image.size();
   file.baseSizeField = file.image.size() >= HEADER_SIZE ? Get32(file.image.data() + HDR_FILE_SIZE) : 0;
@@ -268,6 +275,7 @@ void NoteFieldEdit(ProfileFile& file, uint32_t at) {
 // Reads the whole file into the copy and indexes it. With the exclusive
 // lock held, an unfinished pack found at the end is completed first.
 ULONG Load(ProfileFile& file, bool exclusive) {
+  gWholeReads.fetch_add(1, std::memory_order_relaxed);
   file.loaded = false;
   file.fromJournal = false;
   struct stat st {};
@@ -286,6 +294,7 @@ ULONG Load(ProfileFile& file, bool exclusive) {
     // copied from the journal.
     if (bytes.size() >= 4) std::memcpy(packed.data(), bytes.data(), 4);
     if (exclusive && file.writable) {
+      file.journalCompleted = true;
       if (!WriteAll(file.fd, packed.data() + 4, packed.size() - 4, 4) || ::fdatasync(file.fd) != 0 ||
           ::ftruncate(file.fd, static_cast<off_t>(packed.size())) != 0)
         return PMERR_INI_WRITE_FAILED;
@@ -320,14 +329,19 @@ bool AppendAndLink(ProfileFile& file, const Bytes& bytes, uint32_t linkAt, uint3
   uint64_t end = file.image.size();
   uint64_t newSize = end + bytes.size();
   if (newSize > 0xFFFFFFFFull) return false;
+  file.trace.wrote = true;
+  file.trace.linkAt = linkAt;
+  file.trace.target = target;
   uint8_t field[4];
-  if (!WriteAll(file.fd, bytes.data(), bytes.size(), end)) return false;
-  NoteFieldEdit(file, HDR_FILE_SIZE);
-  NoteFieldEdit(file, linkAt);
-  Put32(field, static_cast<uint32_t>(newSize));
-  if (!WriteAll(file.fd, field, 4, HDR_FILE_SIZE)) return false;
-  Put32(field, target);
-  if (!WriteAll(file.fd, field, 4, linkAt)) return false;
+  if (!file.replaying) {
+    if (!WriteAll(file.fd, bytes.data(), bytes.size(), end)) return false;
+    NoteFieldEdit(file, HDR_FILE_SIZE);
+    NoteFieldEdit(file, linkAt);
+    Put32(field, static_cast<uint32_t>(newSize));
+    if (!WriteAll(file.fd, field, 4, HDR_FILE_SIZE)) return false;
+    Put32(field, target);
+    if (!WriteAll(file.fd, field, 4, linkAt)) return false;
+  }
   file.image.insert(file.image.end(), bytes.begin(), bytes.end());
   Put32(file.image.data() + HDR_FILE_SIZE, static_cast<uint32_t>(newSize));
   Put32(file.image.data() + linkAt, target);
@@ -335,10 +349,15 @@ bool AppendAndLink(ProfileFile& file, const Bytes& bytes, uint32_t linkAt, uint3
 }
 
 bool Relink(ProfileFile& file, uint32_t linkAt, uint32_t target) {
-  NoteFieldEdit(file, linkAt);
-  uint8_t field[4];
-  Put32(field, target);
-  if (!WriteAll(file.fd, field, 4, linkAt)) return false;
+  file.trace.wrote = true;
+  file.trace.linkAt = linkAt;
+  file.trace.target = target;
+  if (!file.replaying) {
+    NoteFieldEdit(file, linkAt);
+    uint8_t field[4];
+    Put32(field, target);
+    if (!WriteAll(file.fd, field, 4, linkAt)) return false;
+  }
   Put32(file.image.data() + linkAt, target);
   return true;
 }
@@ -372,6 +391,9 @@ uint64_t KeyBytes(const KeyEntry& key) { return KEY_RECORD_SIZE + key.nameLen + 
 
 // Packs under the exclusive lock, the copy being current.
 ULONG PackLocked(ProfileFile& file) {
+  // Another process's write that packed is not repeated: the copy is read anew.
+  if (file.replaying) return PMERR_INI_WRITE_FAILED;
+  file.trace.packed = true;
   Bytes packed = IniImagePack(file.image, file.index);
   uint64_t end = file.image.size();
   Bytes trailer = IniJournalTrailer(packed, static_cast<uint32_t>(end));
@@ -453,7 +475,7 @@ ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyNam
     // A new file gets its header alone first, so that a writer killed
     // during its first write leaves an empty profile, not a torn one.
     Bytes header = IniImageHeader(SIG_LAYOUT1, 0, HEADER_SIZE);
-    if (!WriteAll(file.fd, header.data(), header.size(), 0)) return PMERR_INI_WRITE_FAILED;
+    if (!file.replaying && !WriteAll(file.fd, header.data(), header.size(), 0)) return PMERR_INI_WRITE_FAILED;
     file.image = header;
     index = Index{};
     index.liveBytes = HEADER_SIZE;
@@ -483,8 +505,9 @@ ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyNam
   auto end = static_cast<uint32_t>(file.image.size());
 
   if (op == WriteOp::DeleteKey) {
-    if (ai < 0 || IniImageFindKey(file.image, index.apps[static_cast<size_t>(ai)], keyName) < 0)
-      return PMERR_NOT_IN_IDX;
+    long found = ai < 0 ? -1 : IniImageFindKey(file.image, index.apps[static_cast<size_t>(ai)], keyName);
+    if (found < 0) return PMERR_NOT_IN_IDX;
+    file.trace.keyRecord = index.apps[static_cast<size_t>(ai)].keys[static_cast<size_t>(found)].record;
     // An application lives only as long as it has keys: deleting its last
     // key deletes it.
     if (index.apps[static_cast<size_t>(ai)].liveKeys <= 1) op = WriteOp::DeleteApp;
@@ -492,6 +515,7 @@ ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyNam
   if (op == WriteOp::DeleteApp) {
     if (ai < 0) return PMERR_NOT_IN_IDX;
     AppEntry& app = index.apps[static_cast<size_t>(ai)];
+    file.trace.appRecord = app.record;
     long prev = PrevLiveApp(index, ai);
     long next = NextLiveApp(index, ai);
     uint32_t linkAt = prev >= 0 ? index.apps[static_cast<size_t>(prev)].record + APP_NEXT : HDR_FIRST_APP;
@@ -511,6 +535,8 @@ ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyNam
     AppEntry& app = index.apps[static_cast<size_t>(ai)];
     long ki = IniImageFindKey(file.image, app, keyName);
     if (ki < 0) return PMERR_NOT_IN_IDX;
+    file.trace.appRecord = app.record;
+    file.trace.keyRecord = app.keys[static_cast<size_t>(ki)].record;
     long prev = PrevLiveKey(app, ki);
     long next = NextLiveKey(app, ki);
     uint32_t linkAt = prev >= 0 ? app.keys[static_cast<size_t>(prev)].record + KEY_NEXT : app.record + APP_FIRST_KEY;
@@ -528,6 +554,8 @@ ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyNam
   if (ai < 0) {
     // A new application goes to the end of the chain with its first key.
     uint32_t keyAt = end + APP_RECORD_SIZE + static_cast<uint32_t>(appName.size()) + 1;
+    file.trace.appRecord = end;
+    file.trace.keyRecord = keyAt;
     IniImageEncodeApp(bytes, end, 0, true, appName);
     IniImageEncodeKey(bytes, keyAt, 0, keyName, data, length, 0);
     long last = PrevLiveApp(index, static_cast<long>(index.apps.size()));
@@ -554,6 +582,8 @@ ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyNam
 
   AppEntry& app = index.apps[static_cast<size_t>(ai)];
   long ki = IniImageFindKey(file.image, app, keyName);
+  file.trace.appRecord = app.record;
+  file.trace.keyRecord = end;
   KeyEntry key;
   key.record = end;
   key.nameOff = end + KEY_RECORD_SIZE;
@@ -588,6 +618,163 @@ ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyNam
   return NO_ERROR;
 }
 
+// ---- The change log -------------------------------------------------------------
+//
+// Beside the counter, the shared object keeps the last writes, one entry
+// per raise of the counter: what each did to the file (the records it
+// acted on, the one link it wrote, the sizes before and after). A process
+// that finds others' writes repeats them on its copy, reading only the
+// bytes they appended, instead of reading the whole file again; it checks
+// that its repetition wrote the same link and came to the same size, and
+// reads the file whole whenever an entry is missing (a writer killed, a
+// pack, an older program) or does not match.
+struct ChangeLogEntry {
+  std::atomic<uint64_t> gen;  // the counter's value this entry belongs to
+  uint32_t op;
+  uint32_t appRecord;
+  uint32_t keyRecord;
+  uint32_t linkAt;
+  uint32_t target;
+  uint32_t sizeField;
+  uint64_t oldSize;
+  uint64_t newSize;
+};
+constexpr size_t kLogOffset = 64;
+constexpr uint64_t kLogEntries = (kCounterBytes - kLogOffset) / sizeof(ChangeLogEntry);
+
+enum LogOp : uint32_t { kLogReload = 0, kLogNothing = 1, kLogPut = 2, kLogDeleteKey = 3, kLogDeleteApp = 4 };
+
+ChangeLogEntry* LogSlot(const ProfileFile& file, uint64_t gen) {
+  auto* base = reinterpret_cast<ChangeLogEntry*>(reinterpret_cast<char*>(file.counter) + kLogOffset);
+  return base + gen % kLogEntries;
+}
+
+void WriteLog(ProfileFile& file, uint64_t gen, uint32_t op, uint64_t oldSize) {
+  if (gen == 0 || file.counter == nullptr || !file.counterWritable) return;
+  ChangeLogEntry* e = LogSlot(file, gen);
+  e->gen.store(0, std::memory_order_release);
+  e->op = op;
+  e->appRecord = file.trace.appRecord;
+  e->keyRecord = file.trace.keyRecord;
+  e->linkAt = file.trace.linkAt;
+  e->target = file.trace.target;
+  e->oldSize = oldSize;
+  e->newSize = file.image.size();
+  e->sizeField = file.image.size() >= HEADER_SIZE ? Get32(file.image.data() + HDR_FILE_SIZE) : 0;
+  e->gen.store(gen, std::memory_order_release);
+}
+
+struct LoggedWrite {
+  uint32_t op, appRecord, keyRecord, linkAt, target, sizeField;
+  uint64_t oldSize, newSize;
+};
+
+// A name of a record, from the copy or from the appended bytes read.
+bool RecordName(const Bytes& image, const Bytes& tail, uint64_t tailAt, uint32_t record, bool app, std::string& name) {
+  auto bytesAt = [&](uint64_t off, uint64_t len) -> const uint8_t* {
+    if (off + len <= image.size()) return image.data() + off;
+    if (off >= tailAt && off + len <= tailAt + tail.size()) return tail.data() + (off - tailAt);
+    return nullptr;
+  };
+  const uint32_t size = app ? APP_RECORD_SIZE : KEY_RECORD_SIZE;
+  const uint8_t* rec = bytesAt(record, size);
+  if (rec == nullptr) return false;
+  uint32_t field = Get16(rec + (app ? 12 : 8));
+  uint32_t off = Get32(rec + (app ? 16 : 12));
+  if (field == 0) return false;
+  const uint8_t* text = bytesAt(off, field - 1);
+  if (text == nullptr) return false;
+  name.assign(reinterpret_cast<const char*>(text), field - 1);
+  return true;
+}
+
+// Repeats the logged writes of others on the copy, with the file's lock
+// held. False (the copy then counts as unread) when the log does not cover
+// them or the repetition does not match.
+bool ReplayChanges(ProfileFile& file) {
+  if (file.counter == nullptr || !file.loaded || file.fromJournal || file.fd < 0) return false;
+  const uint64_t now = CounterNow(file);
+  if (now <= file.seenGen || now - file.seenGen > kLogEntries) return false;
+  std::vector<LoggedWrite> writes;
+  uint64_t size = file.image.size();
+  for (uint64_t gen = file.seenGen + 1; gen <= now; ++gen) {
+    const ChangeLogEntry* e = LogSlot(file, gen);
+    if (e->gen.load(std::memory_order_acquire) != gen) return false;
+    LoggedWrite w{e->op, e->appRecord, e->keyRecord, e->linkAt, e->target, e->sizeField, e->oldSize, e->newSize};
+    if (e->gen.load(std::memory_order_acquire) != gen) return false;
+    if (w.op != kLogNothing && w.op != kLogPut && w.op != kLogDeleteKey && w.op != kLogDeleteApp) return false;
+    // Bytes appended and cut away again cannot be read back: those writes
+    // are not repeated.
+    if (w.oldSize != size || w.newSize < w.oldSize || (w.op != kLogPut && w.op != kLogNothing && w.newSize != w.oldSize))
+      return false;
+    size = w.newSize;
+    writes.push_back(w);
+  }
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != size) return false;
+  const uint64_t tailAt = file.image.size();
+  Bytes tail(static_cast<size_t>(size - tailAt));
+  size_t got = 0;
+  if (!tail.empty() && (!ReadAll(file.fd, tail.data(), tail.size(), tailAt, got) || got != tail.size())) return false;
+
+  const bool wrote = file.wrote;
+  bool ok = true;
+  for (const LoggedWrite& w : writes) {
+    if (w.op == kLogNothing) continue;
+    std::string app, key;
+    Bytes value;
+    if (!RecordName(file.image, tail, tailAt, w.appRecord, true, app)) {
+      ok = false;
+      break;
+    }
+    if (w.op != kLogDeleteApp && !RecordName(file.image, tail, tailAt, w.keyRecord, false, key)) {
+      ok = false;
+      break;
+    }
+    if (w.op == kLogPut) {
+      if (w.keyRecord < tailAt || w.keyRecord + KEY_RECORD_SIZE > tailAt + tail.size()) {
+        ok = false;
+        break;
+      }
+      const uint8_t* rec = tail.data() + (w.keyRecord - tailAt);
+      uint32_t length = Get16(rec + 16);
+      uint32_t at = Get32(rec + 20);
+      if (length != 0) {
+        if (at < tailAt || uint64_t{at} + length > tailAt + tail.size()) {
+          ok = false;
+          break;
+        }
+        value.assign(tail.data() + (at - tailAt), tail.data() + (at - tailAt) + length);
+      }
+    }
+    file.trace = ProfileFile::Trace{};
+    file.replaying = true;
+    WriteOp op = w.op == kLogPut ? WriteOp::Put : w.op == kLogDeleteKey ? WriteOp::DeleteKey : WriteOp::DeleteApp;
+    ULONG rc = Apply(file, app, key, value.data(), static_cast<uint32_t>(value.size()), op);
+    file.replaying = false;
+    if (rc != NO_ERROR || !file.trace.wrote || file.trace.packed || file.trace.linkAt != w.linkAt ||
+        file.trace.target != w.target || file.trace.appRecord != w.appRecord || file.image.size() != w.newSize ||
+        (file.image.size() >= HEADER_SIZE && Get32(file.image.data() + HDR_FILE_SIZE) != w.sizeField) ||
+        (w.op != kLogDeleteApp && file.trace.keyRecord != w.keyRecord)) {
+      ok = false;
+      break;
+    }
+  }
+  // What was repeated must be what the others appended, links within it
+  // included (a later write links an earlier one's record to its own).
+  if (ok && (file.image.size() != tailAt + tail.size() ||
+             (!tail.empty() && std::memcmp(file.image.data() + tailAt, tail.data(), tail.size()) != 0)))
+    ok = false;
+  file.wrote = wrote;
+  if (!ok) {
+    file.loaded = false;
+    return false;
+  }
+  NoteBase(file);
+  NoteStamp(file);
+  return true;
+}
+
 // A reader that found an unfinished pack has the file finished at once
 // when it may write it, so that the copy and the file agree again.
 ULONG CompleteJournal(ProfileFile& file) {
@@ -608,6 +795,8 @@ uint64_t IniFileWaste(const ProfileFile& file) {
 }
 
 void IniFileDetachAtExit(ProfileFile& file) { DetachCounter(file); }
+
+uint64_t IniFileWholeReads() { return gWholeReads.load(std::memory_order_relaxed); }
 
 void IniFileSweepCounters() {
   gCountersSwept.store(false);
@@ -680,6 +869,7 @@ ULONG IniFileRefresh(ProfileFile& file) {
   {
     RangeLock lock(file.fd, F_RDLCK);
     if (!lock.held()) return PMERR_INI_READ_FAILED;
+    if (ReplayChanges(file)) return NO_ERROR;
     rc = Load(file, false);
   }
   if (rc == NO_ERROR) rc = CompleteJournal(file);
@@ -692,16 +882,20 @@ ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key
   if (!file.writable) return PMERR_INI_WRITE_FAILED;
   RangeLock lock(file.fd, F_WRLCK);
   if (!lock.held()) return PMERR_INI_WRITE_FAILED;
+  if (Changed(file)) ReplayChanges(file);
   struct stat st {};
   bool stale = Changed(file) || file.fromJournal || ::fstat(file.fd, &st) != 0 ||
                static_cast<uint64_t>(st.st_size) != file.image.size();
   // Raised before the file is touched: a writer that dies half-way still
   // makes every other process read the file again.
-  RaiseCounter(file);
+  uint64_t gen = RaiseCounter(file);
+  file.journalCompleted = false;
   if (stale) {
     ULONG rc = Load(file, true);
     if (rc != NO_ERROR) return rc;
   }
+  const uint64_t oldSize = file.image.size();
+  file.trace = ProfileFile::Trace{};
   ULONG rc = Apply(file, app, key, data, length, op);
   if (rc == NO_ERROR && op != WriteOp::Put) CutBackDeadTail(file);
   if (rc == NO_ERROR) {
@@ -711,6 +905,14 @@ ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key
   } else {
     file.loaded = false;  // what reached the file is read again next time
   }
+  uint32_t logged = kLogReload;
+  if (rc == NO_ERROR && file.loaded && !file.trace.packed && !file.journalCompleted) {
+    logged = !file.trace.wrote        ? kLogNothing
+             : op == WriteOp::Put       ? kLogPut
+             : op == WriteOp::DeleteKey ? kLogDeleteKey
+                                        : kLogDeleteApp;
+  }
+  WriteLog(file, gen, logged, oldSize);
   AdvanceMtime(file);
   NoteStamp(file);
   return rc;

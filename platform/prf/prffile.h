@@ -81,6 +81,21 @@ struct ProfileFile {
   uint64_t seenSize = 0;
   int64_t seenMtime = 0;
 
+  // What the last Apply did, for the change log: the records it acted on,
+  // the one link it wrote, and whether it packed. While `replaying`, Apply
+  // repeats another process's write on the copy only, the file already
+  // holding it.
+  struct Trace {
+    bool wrote = false;
+    bool packed = false;
+    uint32_t appRecord = 0;
+    uint32_t keyRecord = 0;
+    uint32_t linkAt = 0;
+    uint32_t target = 0;
+  } trace;
+  bool replaying = false;
+  bool journalCompleted = false;  // the last exclusive load finished a pack
+
   int refs = 0;  // handles and live-pair slots (guarded by the handle table)
 };
 
@@ -123,6 +138,9 @@ void IniFileDetachAtExit(ProfileFile& file);
 // Removes the change counters that no process holds any more (left by
 // processes that were killed); the first open of a process does it once.
 void IniFileSweepCounters();
+
+// How often this process has read a profile file whole (opens included).
+uint64_t IniFileWholeReads();
 
 // Bytes no live item uses (old values, deleted entries, leftovers).
 uint64_t IniFileWaste(const ProfileFile& file);

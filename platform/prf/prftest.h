@@ -32,3 +32,7 @@ ULONG PrfTestWaste(HINI hini);
 // holds any more, as the first open of each process makes.
 std::string PrfTestCounterName(HINI hini);
 void PrfTestSweepCounters();
+
+// How often this process has read a profile file whole: every open, and
+// every refresh that could not repeat another process's writes.
+ULONG PrfTestWholeReads();

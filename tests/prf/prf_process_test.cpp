@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -254,4 +255,81 @@ TEST_F(PrfTest, KilledWriterLeavesEveryWriteItFinished) {
   Close(h);
   std::vector<walk::App> apps;
   EXPECT_EQ(walk::Walk(fixture::ReadFileBytes(path), apps), "");
+}
+
+// Another process's writes are repeated on this process's copy from the
+// bytes they appended, not read by reading the whole file again; after
+// every kind of write the copy answers as a fresh read of the file does.
+TEST_F(PrfTest, AnotherProcessesWritesAreRepeatedWithoutReadingTheFileWhole) {
+  std::string path = Path("replay.ini");
+  fixture::WriteFileBytes(path, fixture::BuildProfile({{"Keep", {{"K1", fixture::Text("start")}}}}));
+  int report[2];
+  int listen[2];
+  ASSERT_EQ(::pipe(report), 0);
+  ASSERT_EQ(::pipe(listen), 0);
+  pid_t pid = Child(report, listen, [&](int out, int in) {
+    HINI h = PrfOpenProfile(0, path.c_str());
+    if (h == 0) return 2;
+    int step = 0;
+    while (ReadInt(in, step)) {
+      std::string n = std::to_string(step);
+      bool ok = true;
+      switch (step % 6) {
+        case 0: ok = PrfWriteProfileString(h, ("App" + n).c_str(), "First", n.c_str()); break;   // a new application
+        case 1:  // new keys, each linked to the one before: one look sees several writes
+          for (int more = 0; more < 3 && ok; ++more)
+            ok = PrfWriteProfileString(h, "Keep", ("K" + std::to_string(step + 1000 * more)).c_str(), n.c_str());
+          break;
+        case 2: ok = PrfWriteProfileString(h, "Keep", "K1", ("now " + n).c_str()); break;         // a new value
+        case 3: ok = PrfWriteProfileData(h, "Keep", "K1", "", 0); break;                          // an empty value
+        case 4: ok = PrfWriteProfileString(h, "Keep", "K1", "K1 again"); break;                   // unchanged later
+        case 5: ok = PrfWriteProfileData(h, ("App" + std::to_string(step - 5)).c_str(), nullptr, nullptr, 0); break;
+      }
+      if (step == 40) ok = ok && PrfWriteProfileString(h, "Keep", "K1", "K1 again");  // the same value again
+      if (step == 41) ok = ok && PrfWriteProfileData(h, "Keep", "K7", nullptr, 0);    // a key deleted
+      if (!ok) return 3;
+      WriteInt(out, step);
+    }
+    return PrfCloseProfile(h) ? 0 : 4;
+  });
+  HINI h = Open(path);
+  ASSERT_NE(h, 0);
+  const ULONG before = PrfTestWholeReads();
+  // The whole content as the profile interface shows it.
+  auto Listing = [](HINI hini) {
+    std::vector<std::string> out;
+    ULONG size = 0;
+    if (!PrfQueryProfileSize(hini, nullptr, nullptr, &size)) return out;
+    std::string apps(size, '\0');
+    PrfQueryProfileData(hini, nullptr, nullptr, apps.data(), &size);
+    for (const char* a = apps.c_str(); *a != '\0'; a += std::strlen(a) + 1) {
+      ULONG ksize = 0;
+      PrfQueryProfileSize(hini, a, nullptr, &ksize);
+      std::string keys(ksize, '\0');
+      PrfQueryProfileData(hini, a, nullptr, keys.data(), &ksize);
+      for (const char* k = keys.c_str(); *k != '\0'; k += std::strlen(k) + 1)
+        out.push_back(std::string(a) + "/" + k + "=" + Value(hini, a, k));
+    }
+    return out;
+  };
+  for (int step = 0; step < 60; ++step) {
+    int echoed = -1;
+    ASSERT_TRUE(WriteInt(listen[1], step));
+    ASSERT_TRUE(ReadInt(report[0], echoed));
+    ASSERT_EQ(echoed, step);
+    std::vector<std::string> seen = Listing(h);
+    std::vector<walk::App> walked = Walked(path);
+    size_t keys = 0;
+    for (const auto& app : walked) keys += app.keys.size();
+    EXPECT_EQ(seen.size(), keys) << step;
+  }
+  EXPECT_EQ(Value(h, "Keep", "K7"), "<missing>");
+  EXPECT_EQ(Value(h, "Keep", "K1"), std::string("K1 again\0", 9));
+  EXPECT_EQ(Value(h, "Keep", "K55"), std::string("55\0", 3));
+  EXPECT_EQ(Value(h, "App54", nullptr), "<missing>");
+  // Only writes that packed or cut the file are read whole.
+  EXPECT_LE(PrfTestWholeReads() - before, 3u);
+  ::close(listen[1]);
+  EXPECT_EQ(ExitCode(pid), 0);
+  ::close(report[0]);
 }
