@@ -321,6 +321,47 @@ void MoveFrameFocus(HWND hwndFrame, bool forward) {
   WinSetFocus(HWND_DESKTOP, stops[next].hwnd);
 }
 
+// Move and Size from the system menu: the arrow keys move the frame or its
+// upper right corner by a step, Enter keeps the new rectangle and Escape
+// gives the old one back, as PM's keyboard tracking does. Every other
+// message goes on to its window meanwhile.
+void TrackFrame(HWND hwndFrame, bool size) {
+  SWP start;
+  if (!WinQueryWindowPos(hwndFrame, &start)) return;
+  const LONG step = 8;
+  for (;;) {
+    QMSG m;
+    if (!WinGetMsg(0, &m, 0, 0, 0)) {
+      // WM_QUIT is the thread's own loop's to see.
+      WinPostMsg(0, WM_QUIT, m.mp1, m.mp2);
+      return;
+    }
+    if (!WinIsWindow(0, hwndFrame)) return;
+    USHORT fs = SHORT1FROMMP(m.mp1);
+    if (m.msg != WM_CHAR || (fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY)) {
+      WinDispatchMsg(0, &m);
+      continue;
+    }
+    USHORT vk = SHORT2FROMMP(m.mp2);
+    if (vk == VK_NEWLINE || vk == VK_ENTER) return;
+    if (vk == VK_ESC) {
+      WinSetWindowPos(hwndFrame, 0, start.x, start.y, start.cx, start.cy, SWP_MOVE | SWP_SIZE);
+      return;
+    }
+    LONG dx = vk == VK_LEFT ? -step : vk == VK_RIGHT ? step : 0;
+    LONG dy = vk == VK_DOWN ? -step : vk == VK_UP ? step : 0;
+    if (dx == 0 && dy == 0) continue;
+    SWP now;
+    WinQueryWindowPos(hwndFrame, &now);
+    if (size) {
+      WinSetWindowPos(hwndFrame, 0, now.x, now.y, std::max<LONG>(now.cx + dx, 40), std::max<LONG>(now.cy + dy, 30),
+                      SWP_SIZE);
+    } else {
+      WinSetWindowPos(hwndFrame, 0, now.x + dx, now.y + dy, 0, 0, SWP_MOVE);
+    }
+  }
+}
+
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_CHAR: {
@@ -421,6 +462,14 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case SC_SYSMENU:
           ShowSystemMenu(hwnd);
           break;
+        case SC_MOVE:
+        case SC_SIZE: {
+          PlatWindowInfo info;
+          if (PlatQueryWindowInfo(hwnd, &info) && !info.minimized && !info.maximized &&
+              (SHORT1FROMMP(mp1) == SC_MOVE || (info.style & FS_SIZEBORDER)))
+            TrackFrame(hwnd, SHORT1FROMMP(mp1) == SC_SIZE);
+          break;
+        }
         default:
           break;
       }

@@ -91,6 +91,38 @@ TEST_F(FrameKeysTest, TheSystemMenuOffersWhatTheFramesStateAllows) {
   EXPECT_EQ(info.cy, 300);
 }
 
+TEST_F(FrameKeysTest, MoveAndSizeFollowTheArrowKeysUntilEnterOrEscape) {
+  SWP before;
+  ASSERT_TRUE(WinQueryWindowPos(frame_, &before));
+  // The keys wait in the queue for the tracking that the command starts.
+  PlatDriverSysCommand(frame_, SC_MOVE);
+  for (USHORT vk : {VK_RIGHT, VK_RIGHT, VK_UP, VK_NEWLINE}) PlatDriverTypeKey(left_, vk);
+  PlatDriverPump();
+  SWP moved;
+  ASSERT_TRUE(WinQueryWindowPos(frame_, &moved));
+  EXPECT_EQ(moved.x, before.x + 16);
+  EXPECT_EQ(moved.y, before.y + 8);
+  EXPECT_EQ(moved.cx, before.cx);
+
+  PlatDriverSysCommand(frame_, SC_SIZE);
+  for (USHORT vk : {VK_LEFT, VK_DOWN, VK_NEWLINE}) PlatDriverTypeKey(left_, vk);
+  PlatDriverPump();
+  SWP sized;
+  ASSERT_TRUE(WinQueryWindowPos(frame_, &sized));
+  EXPECT_EQ(sized.cx, before.cx - 8);
+  EXPECT_EQ(sized.cy, before.cy - 8);
+
+  // Escape gives the rectangle back.
+  PlatDriverSysCommand(frame_, SC_MOVE);
+  for (USHORT vk : {VK_LEFT, VK_LEFT, VK_ESC}) PlatDriverTypeKey(left_, vk);
+  PlatDriverPump();
+  SWP back;
+  ASSERT_TRUE(WinQueryWindowPos(frame_, &back));
+  EXPECT_EQ(back.x, sized.x);
+  EXPECT_EQ(back.y, sized.y);
+  EXPECT_EQ(PlatDriverUnanswered(), 0u);
+}
+
 TEST_F(FrameKeysTest, TabMovesTheFocusInReadingOrderAndArrowsMoveAListsSelection) {
   WinSetFocus(HWND_DESKTOP, left_);
   std::vector<HWND> seen;
