@@ -52,7 +52,6 @@ void IniPendingClear() {
     return WinDefDlgProc(hwnd, msg, mp1, mp2);                                  \
   }
 INI_PENDING_DLGPROC(IniDeskDefDlgProc)
-INI_PENDING_DLGPROC(IniExplainDlgProc)
 INI_PENDING_DLGPROC(IniSupFileDlgProc)
 INI_PENDING_DLGPROC(IniBackDescDlgProc)
 INI_PENDING_DLGPROC(IniClassListDlgProc)

@@ -13,11 +13,11 @@
 #include "core/inicond.h"     // IniChangeUserSystem, IniResetDesk, IniCondenseFile
 #include "platform/os2def.h"
 #include "platform/pm/pmdef.h"
+#include "browser/iniexpl.h"  // IniExplainDlgProc
 #include "repair/inirep.h"  // the repair dialogs and tables
 
 // ---- Dialog procedures --------------------------------------------------------
 MRESULT IniDeskDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 3500
-MRESULT IniExplainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 3901, the command
 MRESULT IniSupFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 10101
 MRESULT IniBackDescDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);   // 12501, the backup kind
 MRESULT IniClassListDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // 12601
