@@ -48,7 +48,10 @@ class IniHelpTest : public ::testing::Test {
     hwndFrame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Veltrane", 0, 0, 0, 400, 300, 0, HWND_TOP, 2, nullptr, nullptr);
     hwndMain = WinCreateWindow(hwndFrame, "HelpTestMain", "", 0, 0, 0, 400, 300, hwndFrame, HWND_TOP, FID_CLIENT,
                                nullptr, nullptr);
+    // Whatever an earlier test in this process made went with its session.
     fHelpAttempted = FALSE;
+    hwndHelpInstance = 0;
+    hwndHelpAssoc = 0;
     // With a shown file a report asks the main window for the dump, which
     // these tests leave out.
     static char shown[] = "C:\\SHOWN.INI";
@@ -58,6 +61,8 @@ class IniHelpTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(PlatDriverUnanswered(), 0u);
     if (hwndHelpInstance != 0) IniTerminateHelp(hwndHelpAssoc);
+    hwndHelpInstance = hwndHelpAssoc = 0;
+    fHelpAttempted = FALSE;
     Reset();
     pchCurrentWindow = nullptr;
     WinDestroyWindow(hwndFrame);
