@@ -6,6 +6,8 @@
 
 #include "browser/iniexpl.h"
 #include "platform/pm/winctl_filedlg.h"
+#include "platform/spl/splbackend.h"
+#include "tests/support/printerbuilder.h"
 #include "platform/wps/wpsobject.h"
 #include "repair/inirphan.h"
 #include "tests/browser/browsertest.h"
@@ -34,6 +36,7 @@ class IniExplainTest : public BrowserTest {
     BrowserTest::SetUp();
     ulOS2Version = 245;
     hiniSystem = HINI_SYSTEMPROFILE;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &hevPrintLine, 0, TRUE), 0u);
     wps::HandleTable table = fixture::HandleTableOf({"C:\\OS2", "C:\\DESKTOP", "C:\\DELETE\\OLD"}, &numbers_);
     std::vector<fixture::Bytes> blocks = wps::EncodeHandleBlocks(table);
     for (const char* set : {"PM_Workplace:Handles0", "PM_Workplace:Handles1"}) {
@@ -45,6 +48,8 @@ class IniExplainTest : public BrowserTest {
   }
   void TearDown() override {
     IniRepResetHandles();
+    DosCloseEventSem(hevPrintLine);
+    hevPrintLine = 0;
     IniFree(pchExplainWriteFile);
     pchExplainWriteFile = nullptr;
     BrowserTest::TearDown();
@@ -191,6 +196,44 @@ TEST_F(IniExplainTest, WriteReplacesTheFileWithTheHeaderAndTheLines) {
   char stored[INI_OPTN_TEXT] = {};
   IniOptnGet(75, stored, sizeof stored);
   EXPECT_STREQ(stored, "C:\\EXPLAIN.TXT");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IniExplainTest, AnEAFileExplainsEveryApplicationAndItsAttributes) {
+  Show({{"C:\\DATA\\FILE.TXT", {{".LONGNAME(0)", fixture::Text("A long name")}}}});
+  SelectKey("C:\\DATA\\FILE.TXT", ".LONGNAME(0)");
+  fEACurrentFile = TRUE;
+  std::vector<std::string> lines = Explain(3313);
+  fEACurrentFile = FALSE;
+  ASSERT_EQ(lines.size(), 4u + 9u + 8u);
+  EXPECT_EQ(lines[4], "The Current File Contains Extended Attributes (EAs) so the");
+  EXPECT_EQ(lines[13], "This Extended Attribute holds the long name of a file or");
+}
+
+TEST_F(IniExplainTest, PrintPutsTheHeaderAndTheLinesOnThePrinter) {
+  PlatSplUseRecorder();
+  ASSERT_TRUE(fixture::SetPrinter("P1", "LPT1", "DRV", "", "Q1"));
+  Show({{"PM_Other", {{"K", fixture::Text("v")}}}});
+  SelectKey("PM_Other", "K");
+  std::vector<std::string> lines;
+  PlatDriverExpectDialog(INI_DLG_EXPLAIN, [&](HWND dlg) {
+    lines = PlatCtlListItems(WinWindowFromID(dlg, INI_EXPLAIN_LIST));
+    PlatDriverPressButton(dlg, INI_EXPLAIN_PRINT);
+    ASSERT_TRUE(PumpUntil([] { return sThreadCount == 0; }));
+    PlatDriverPressButton(dlg, DID_OK);
+  });
+  Command(3313);
+  Settle();
+  auto jobs = PlatSplRecordedJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  auto texts = PlatSplJobTexts(jobs[0]);
+  ASSERT_EQ(texts.size(), lines.size() + 1);
+  EXPECT_EQ(texts[0].rfind("Explain Listbox Contents on ", 0), 0u);
+  EXPECT_EQ(texts[1], lines[0]);
+  PlatSplSetBackend(nullptr);
 }
 
 }  // namespace
