@@ -544,6 +544,12 @@ MRESULT IniFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 ULONG IniDoEAFunc(ULONG ulFunction, ULONG ulScope) {
   ULONG code = 0;
+  // Safe Mode changes no file's attributes, whoever asks.
+  if (fSafe && (ulFunction == EA_FUNC_COPY || ulFunction == EA_FUNC_MOVE || ulFunction == EA_FUNC_SPLIT ||
+                ulFunction == EA_FUNC_JOIN || ulFunction == EA_FUNC_UPDATE || ulFunction == EA_FUNC_DELETE)) {
+    WinAlarm(HWND_DESKTOP, WA_ERROR);
+    return IniErrorExit(0, RTN_DOEAFUNC);
+  }
   if (fEALogging && pfEALog == nullptr) {
     PCSZ log = pchEALog != nullptr && pchEALog[0] != '\0' ? pchEALog : "INIEA.LOG";
     pfEALog = PlatFopen(log, "a");

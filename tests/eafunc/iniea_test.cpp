@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,7 +36,9 @@
 #include "platform/pm/windriver.h"
 #include "platform/prf/prf.h"
 #include "platform/prf/prftest.h"
+#include "platform/spl/splbackend.h"
 #include "tests/support/eabuilder.h"
+#include "tests/support/printerbuilder.h"
 #include "tests/support/profilebuilder.h"
 
 namespace {
@@ -433,6 +438,73 @@ TEST_F(IniEATest, ViewOpensTheTemporaryEAFileUnlessThereIsNothingToShow) {
   ASSERT_EQ(Run(EA_FUNC_VIEW, 1), 0u);
   EXPECT_EQ(Messages(), std::vector<std::string>{"There are no EAs to Edit"});
   EXPECT_EQ(vCommands.size(), 1u);
+}
+
+TEST_F(IniEATest, UpdatePutsTheShownEAFilesAttributesBack) {
+  MakeTree("TREE");
+  auto a = EAs("C:\\TREE\\A.TXT");
+  ExpectFile("C:\\TREE\\A.TXT");
+  ASSERT_EQ(Run(EA_FUNC_SAVE, 3), 0u);
+  SetEA("C:\\TREE\\A.TXT", ".LONGNAME", fixture::EAAscii("changed since"));
+  SetEA("C:\\TREE\\A.TXT", "NEW", fixture::EAAscii("added since"));
+  Show("C:\\EAS\\DICTREE.EA");
+  ASSERT_EQ(Run(EA_FUNC_UPDATE, 0), 0u);
+  EXPECT_EQ(EAs("C:\\TREE\\A.TXT"), a);
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
+TEST_F(IniEATest, SafeModeRefusesTheFunctionsThatChangeAttributes) {
+  MakeTree("TREE");
+  auto a = EAs("C:\\TREE\\A.TXT");
+  fSafe = TRUE;
+  for (ULONG f : {EA_FUNC_COPY, EA_FUNC_MOVE, EA_FUNC_SPLIT, EA_FUNC_JOIN, EA_FUNC_UPDATE, EA_FUNC_DELETE}) {
+    EXPECT_EQ(Run(f, 3), 0u) << f;
+  }
+  EXPECT_EQ(PlatDriverBeeps().size(), 6u);
+  EXPECT_EQ(EAs("C:\\TREE\\A.TXT"), a);
+  // Test still runs.
+  PlatDriverExpectDialog(INI_DLG_EATEST, [](HWND dlg) { PlatDriverPressButton(dlg, DID_OK); });
+  ExpectFile("C:\\TREE\\A.TXT");
+  EXPECT_EQ(Run(EA_FUNC_TEST, 3), 0u);
+  fSafe = FALSE;
+}
+
+TEST_F(IniEATest, TheTestListIsWrittenWithoutAHeaderAndPrintedWithOne) {
+  MakeTree("TREE");
+  PlatSplUseRecorder();
+  ASSERT_TRUE(fixture::SetPrinter("P1", "LPT1", "DRV", "", "Q1"));
+  // A user at the dialog while it runs on this thread: Write, then Print,
+  // then OK.
+  std::thread user([] {
+    HWND dlg = PlatDriverWaitDialog(INI_DLG_EATEST, kWait);
+    ASSERT_NE(dlg, 0u);
+    ExpectFile("C:\\LIST.TXT");
+    PlatDriverPressButton(dlg, INI_EATEST_WRITE);
+    ASSERT_TRUE(PlatDriverWaitFor([] { return ulEATestEnded.load() >= 1; }, kWait));
+    PlatDriverPressButton(dlg, INI_EATEST_PRINT);
+    ASSERT_TRUE(PlatDriverWaitFor([] { return ulEATestEnded.load() >= 2; }, kWait));
+    PlatDriverPressButton(dlg, DID_OK);
+  });
+  ExpectFile("C:\\TREE\\A.TXT");
+  EXPECT_EQ(Run(EA_FUNC_TEST, 3), 0u);
+  user.join();
+  std::vector<std::string> written;
+  {
+    std::ifstream in(Host("LIST.TXT"));
+    for (std::string line; std::getline(in, line);) written.push_back(line);
+  }
+  ASSERT_EQ(written.size(), 4u);
+  EXPECT_EQ(written[0].find("C:\\TREE\\"), 0u);
+  auto jobs = PlatSplRecordedJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  std::vector<std::string> printed = PlatSplJobTexts(jobs[0]);
+  PlatSplSetBackend(nullptr);
+  ASSERT_EQ(printed.size(), 5u);
+  EXPECT_TRUE(std::regex_match(printed[0], std::regex("EA Test Write Listbox Contents on \\d\\d/\\d\\d/\\d\\d at \\d\\d:\\d\\d")))
+      << printed[0];
+  EXPECT_EQ(std::vector<std::string>(printed.begin() + 1, printed.end()), written);
+  EXPECT_EQ(sThreadCount, 0);
+  EXPECT_EQ(fSysLogErr, 0u);
 }
 
 // ---- Defaults -------------------------------------------------------------------------
