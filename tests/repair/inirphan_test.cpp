@@ -198,6 +198,20 @@ TEST_F(IniRepHandleTest, AWantedHandleAndAnAbsentOne) {
   wanted = 0x30009;
   ASSERT_EQ(Fill(0, &wanted), 0u);
   EXPECT_EQ(wanted, INI_HANDLE_NOT_FOUND);
+  // A table read only up to a wanted handle is never written back.
+  IniRepResetHandles();
+  wanted = 0x30001;
+  ASSERT_EQ(Fill(0, &wanted), 0u);
+  PlatDriverExpectDialog(101, [](HWND dlg) { PlatDriverPressButton(dlg, DID_CANCEL); });
+  ULONG update = 0;
+  OnWorker([&] { update = IniRepUpdateHandles(); });
+  EXPECT_NE(update, 0u);
+  ResetErrors();
+  EXPECT_EQ(StoredPaths(Host("OS2SYS.INI"), "PM_Workplace:Handles0"),
+            (std::vector<std::string>{"DRIV C:", "C:", "C:\\OS2"}));
+  IniRepResetHandles();
+  wanted = 0;
+  ASSERT_EQ(Fill(0, &wanted), 0u);
   ASSERT_NE(IniRepFindHandle(0x30002), nullptr);
   EXPECT_STREQ(IniRepFindHandle(0x30002)->Nme, "C:\\OS2");
   EXPECT_EQ(IniRepFindHandle(0x30009), nullptr);
