@@ -319,56 +319,43 @@ ULONG IniEAGetEA(EAT* peat) {
   HoldFEA** tail = &peat->Holds;
   while (*tail != nullptr) tail = &(*tail)->Next;
 
-  for (ULONG index = 1;; ++index) {
-    std::vector<DENA> entries;
-    ULONG count = 1;
-    APIRET rc = DosEnumAttribute(path.c_str(), index, &count, entries);
-    if (rc != NO_ERROR) {
-      if (IniEAIsSharingError(rc)) {
-        aprDosErr = NO_ERROR;
-        return 1324;
-      }
-      aprDosErr = rc;
-      return 1316;
+  // One read of every attribute with its value: a walk over many files
+  // pays the path lookup once per file, not twice per attribute.
+  FEALIST values;
+  APIRET rc = DosQueryAllEAs(path.c_str(), values);
+  if (rc != NO_ERROR) {
+    if (IniEAIsSharingError(rc)) {
+      aprDosErr = NO_ERROR;
+      return 1324;
     }
-    if (count == 0 || entries.empty()) return 0;
-    const DENA& entry = entries.front();
-    if (entry.szName.empty() || entry.szName.size() > CCHMAXEANAME) {
+    aprDosErr = rc;
+    return 1316;
+  }
+  for (const FEA& fea : values) {
+    if (fea.szName.empty() || fea.szName.size() > CCHMAXEANAME) {
       aprDosErr = ERROR_INVALID_EA_NAME;
       return 1316;
     }
-
-    FEALIST values;
-    rc = DosQueryPathEAs(path.c_str(), {entry.szName}, values);
-    if (rc != NO_ERROR) {
-      if (IniEAIsSharingError(rc)) {
-        aprDosErr = NO_ERROR;
-        return 1324;
-      }
-      aprDosErr = rc;
-      return 1317;
-    }
-    if (values.size() != 1 || values.front().value.size() > CBMAXEAVALUE) {
+    if (fea.value.size() > CBMAXEAVALUE) {
       aprDosErr = ERROR_EA_LIST_INCONSISTENT;
       return 1317;
     }
-    const std::vector<BYTE>& value = values.front().value;
-
     auto* hold = static_cast<HoldFEA*>(IniCalloc(1, sizeof(HoldFEA), kMemoryCode));
     if (hold == nullptr) return 1;
     *tail = hold;
     tail = &hold->Next;
-    hold->Flag = entry.fEA;
-    hold->NameLen = static_cast<BYTE>(entry.szName.size());
-    hold->Name = IniEADup(entry.szName);
+    hold->Flag = fea.fEA;
+    hold->NameLen = static_cast<BYTE>(fea.szName.size());
+    hold->Name = IniEADup(fea.szName);
     if (hold->Name == nullptr) return 1;
-    hold->ValueLen = static_cast<USHORT>(value.size());
-    if (!value.empty()) {
-      hold->Value = static_cast<BYTE*>(IniMalloc(value.size(), kMemoryCode));
+    hold->ValueLen = static_cast<USHORT>(fea.value.size());
+    if (!fea.value.empty()) {
+      hold->Value = static_cast<BYTE*>(IniMalloc(fea.value.size(), kMemoryCode));
       if (hold->Value == nullptr) return 1;
-      std::memcpy(hold->Value, value.data(), value.size());
+      std::memcpy(hold->Value, fea.value.data(), fea.value.size());
     }
   }
+  return 0;
 }
 
 ULONG IniEAAddToFile(EAT* peat, ULONG which) {
