@@ -8,6 +8,7 @@
 #include "platform/pm/winctl_filedlg.h"
 #include "platform/spl/splbackend.h"
 #include "tests/support/printerbuilder.h"
+#include "platform/wps/wps.h"
 #include "platform/wps/wpsobject.h"
 #include "repair/inirphan.h"
 #include "tests/browser/browsertest.h"
@@ -234,6 +235,32 @@ TEST_F(IniExplainTest, PrintPutsTheHeaderAndTheLinesOnThePrinter) {
   EXPECT_EQ(texts[0].rfind("Explain Listbox Contents on ", 0), 0u);
   EXPECT_EQ(texts[1], lines[0]);
   PlatSplSetBackend(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An object the installer makes through the Workplace Shell stand-in shows
+// its title in Explain.
+TEST_F(IniExplainTest, AnObjectMadeByTheShellStandInShowsItsTitle) {
+  std::filesystem::create_directories(dir_ + "/DESKTOP");
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Workplace:Location", "<WP_DESKTOP>",
+                                  Handle(0x30000 + numbers_[1]).data(), 4));
+  HOBJECT program = WinCreateObject("WPProgram", "Backup INI File",
+                                    "EXENAME=C:\\VELTRANE\\VELTRANE.EXE;PARAMETERS=/Backup;OBJECTID=<BT_BACKUP>",
+                                    "<WP_DESKTOP>", CO_FAILIFEXISTS);
+  ASSERT_NE(program, 0u);
+  char key[8];
+  std::snprintf(key, sizeof key, "%X", program & 0xFFFF);
+  ULONG size = 0;
+  ASSERT_TRUE(PrfQueryProfileSize(HINI_USERPROFILE, "PM_Abstract:Objects", key, &size));
+  fixture::Bytes value(size);
+  ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, "PM_Abstract:Objects", key, value.data(), &size));
+  Show({{"PM_Abstract:Objects", {{key, value}}}});
+  std::string text;
+  EXPECT_EQ(IniBoxGetObject(program, text), 0u);
+  EXPECT_EQ(text, "Backup INI File");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // Save INI copy, and a damaged stream refused without harm.
 #include <filesystem>
 
+#include "platform/wps/wps.h"
 #include "repair/inirphan.h"
+#include "tests/support/desktopbuilder.h"
 #include "tests/repair/reptest.h"
 
 namespace {
@@ -233,6 +235,31 @@ TEST_F(IniRepHandleTest, ADamagedStreamIsRefused) {
     IniRepResetHandles();
     ResetErrors();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The tools folder the installer makes through the Workplace Shell
+// stand-in is read back by the collection: its node follows the desktop's,
+// and the handle it got names that path.
+TEST_F(IniRepHandleTest, AFolderMadeByTheShellStandInIsCollected) {
+  fixture::DesktopSpec spec;
+  spec.cRoot = Host("");
+  std::string error;
+  ASSERT_TRUE(fixture::WriteDesktop(HINI_USERPROFILE, HINI_SYSTEMPROFILE, spec, &error)) << error;
+  HOBJECT folder = WinCreateObject("WPFolder", "Tools for Veltrane", "OBJECTID=<BRANK_TOOLS>", "<WP_DESKTOP>",
+                                   CO_FAILIFEXISTS);
+  ASSERT_NE(folder, 0u);
+  ULONG wanted = folder;
+  ASSERT_EQ(Fill(0, &wanted), 0u);
+  ASSERT_LT(wanted, static_cast<ULONG>(sHandlesCount));
+  EXPECT_STREQ(prhMain[wanted].Nme, "C:\\DESKTOP\\Tools for Veltrane");
+  EXPECT_EQ(prhMain[wanted].lHan, folder);
+  ASSERT_GT(wanted, 0u);
+  EXPECT_STREQ(prhMain[wanted - 1].Nme, "C:\\DESKTOP");
+  IniRepResetHandles();
 }
 
 }  // namespace
