@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,10 @@ using fixture::Bytes;
 constexpr ULONG kWait = 20000;
 
 std::vector<MPARAM> vCommands;
+// The progress line the worker asks for that makes the user press Escape
+// (0: never), and how many were asked.
+int iEscapeAtName = 0;
+int iNamesShown = 0;
 std::vector<std::pair<std::string, std::string>> vCompares;
 
 // The worker's requests go through the dispatcher; what it hands on to
@@ -66,7 +71,11 @@ MRESULT EATestMain(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       IniFree(second);
       return 0;
     }
-    case WM_USER + 16:
+    case WM_USER + 16: {
+      auto* request = static_cast<SENDREQUEST*>(PVOIDFROMMP(mp1));
+      if (request != nullptr && request->msg == INI_MSG_PROGRESS_LEFT && ++iNamesShown == iEscapeAtName) fESCHit = TRUE;
+      return IniProcessWindowMessage(hwnd, msg, mp1, mp2);
+    }
     case WM_USER + 27:
     case WM_USER + 29:
     case WM_USER + 31:
@@ -107,6 +116,7 @@ class IniEATest : public ::testing::Test {
     ASSERT_EQ(IniGetUserSystem(), 0u);
     vCommands.clear();
     vCompares.clear();
+    iEscapeAtName = iNamesShown = 0;
     fSysLogErr = 0;
     IniErrorExit(0, 0);
     fSafe = FALSE;
@@ -346,6 +356,30 @@ TEST_F(IniEATest, AnExistingEAFileStaysWhenTheWalkWritesNothing) {
   ASSERT_EQ(Run(EA_FUNC_SAVE, 3), 0u);
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_EQ(fixture::ReadFileBytes(Host("EAS/DICEMPTY.EA")), (Bytes{'o', 'l', 'd'}));
+}
+
+TEST_F(IniEATest, EscapeEndsASaveWithTheNamesDoneSoFarInTheMarkedFile) {
+  MakeTree("TREE");
+  fMainVisible = TRUE;
+  fEAFileBox = 1;
+  iEscapeAtName = 2;
+  ExpectFile("C:\\TREE\\A.TXT");
+  ASSERT_EQ(Run(EA_FUNC_SAVE, 3), 0u);
+  fMainVisible = FALSE;
+  EXPECT_EQ(iNamesShown, 2);
+  EXPECT_EQ(fSysLogErr, 0u);
+  EXPECT_EQ(peatRoot, nullptr);
+  Bytes saved = fixture::ReadFileBytes(Host("EAS/DICTREE.EA"));
+  ASSERT_GE(saved.size(), 4u);
+  EXPECT_EQ(saved[0], 0);
+  Show("C:\\EAS\\DICTREE.EA");
+  ULONG size = 0;
+  ASSERT_TRUE(PrfQueryProfileSize(hiniCurrent, nullptr, nullptr, &size));
+  std::vector<char> apps(size + 1, '\0');
+  PrfQueryProfileData(hiniCurrent, nullptr, nullptr, apps.data(), &size);
+  int count = 0;
+  for (const char* app = apps.data(); *app != '\0'; app += std::strlen(app) + 1) ++count;
+  EXPECT_EQ(count, 3);  // the control record and the two names done
 }
 
 TEST_F(IniEATest, UpdateAndCompareToSaveCheckTheirEAFiles) {
