@@ -5,6 +5,7 @@
 // nothing, and the EA defaults. The test thread is the window thread: it
 // answers the worker's requests through the dispatcher.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -91,6 +92,10 @@ class IniEATest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fixture::MakeTempDir("eafunc");
+    // Temporary EA files are made in the current directory.
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) oldCwd_ = cwd;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
     setenv("OS2_DRIVES", ("C=" + dir_).c_str(), 1);
     setenv("USER_INI", "C:\\OS2.INI", 1);
     setenv("SYSTEM_INI", "C:\\OS2SYS.INI", 1);
@@ -157,6 +162,9 @@ class IniEATest : public ::testing::Test {
     WinTerminate(habMain);
     PlatDriverStop();
     unsetenv("OS2_DRIVES");
+    if (!oldCwd_.empty()) {
+      EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
+    }
   }
 
   std::string Host(const std::string& name) const {
@@ -236,6 +244,7 @@ class IniEATest : public ::testing::Test {
   }
 
   std::string dir_;
+  std::string oldCwd_;
 };
 
 // ---- Names ---------------------------------------------------------------------------
