@@ -448,6 +448,7 @@ void IniEAFuncThread(ULONG) {
   if (code != 0 && code != 1 && pchErrorText == nullptr && peat != nullptr && peat->Current != nullptr)
     pchErrorText = IniStrDup(peat->Current, 0);
   if (code != 0) IniThreadErrorExit(code, RTN_WORKER);
+  const ULONG reported = code;
   auto later = [&code](ULONG failed) {
     if (failed != 0 && code == 0) code = failed;
   };
@@ -529,6 +530,8 @@ void IniEAFuncThread(ULONG) {
     if (peatRoot == peat) peatRoot = nullptr;
     IniEAFreeRequest(peat);
   }
-  IniThreadErrorExit(code, RTN_WORKER);
+  // The failure of the walk was reported above; a later step's is reported
+  // here, and success ends a tool that waits for this routine.
+  IniThreadErrorExit(code != 0 && code == reported ? 1 : code, RTN_WORKER);
   IniThreadEnd(hab, hmq);
 }
