@@ -1,6 +1,8 @@
 // The copy tool's profile copy: opening both profiles with their EA state,
 // the selections, the copy of one application or key, and renaming.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "copytool/tambril.h"
 #include "core/inihost.h"
@@ -87,11 +89,96 @@ LONG DeleteSource(PCSZ pszApp, PCSZ pszKey) {
   return -1;
 }
 
+// Keys read and waiting to be written into the output together.
+struct PendingKey {
+  std::string key;
+  std::vector<BYTE> value;
+};
+
+// Writes the waiting keys as one batch, with the rules of single writes:
+// a zero-length value that does not go in is passed over, any other
+// failure ends the copy.
+LONG FlushKeys(PCSZ pszNewApp, std::vector<PendingKey>& pending) {
+  size_t from = 0;
+  while (from < pending.size()) {
+    std::vector<PRFKEYDATA> batch;
+    batch.reserve(pending.size() - from);
+    static const BYTE zero = 0;
+    for (size_t i = from; i < pending.size(); ++i)
+      batch.push_back({pending[i].key.c_str(), pending[i].value.empty() ? &zero : pending[i].value.data(),
+                       static_cast<ULONG>(pending[i].value.size())});
+    ULONG written = 0;
+    if (PlatPrfWriteKeys(hiniOutput, pszNewApp, batch.data(), static_cast<ULONG>(batch.size()), &written)) break;
+    size_t failed = from + written;
+    if (!pending[failed].value.empty()) {
+      pending.clear();
+      TambrilAccessError(9);
+      return -1;
+    }
+    from = failed + 1;
+  }
+  pending.clear();
+  return 0;
+}
+
+// CopyKeys into another file: the keys of the application are read first
+// and written together, which the engine does as one append.
+LONG CopyKeysTogether(PCSZ pszApp, PCSZ pszNewApp, PCSZ pszKeyList, ULONG ulListLen, bool* pfSkipped) {
+  std::vector<PendingKey> pending;
+  PCSZ end = pszKeyList + ulListLen;
+  for (PCSZ key = pszKeyList; key < end && *key != '\0'; key += std::strlen(key) + 1) {
+    ULONG size = 0;
+    if (!IniQueryProfileSize(hiniInput, pszApp, key, &size)) {
+      // What was read before the failure is copied, as it would have been.
+      if (FlushKeys(pszNewApp, pending) != 0) return -1;
+      TambrilAccessError(6);
+      return -1;
+    }
+    if (size > TAMBRIL_VALUE_MAX) {
+      TambrilAccessError(19);
+      *pfSkipped = true;
+      continue;
+    }
+    BYTE zero = 0;
+    BYTE* value = nullptr;
+    ULONG len = 0;
+    if (size != 0) {
+      len = size;
+      value = ReadEntry(hiniInput, pszApp, key, &len, 7, 8);
+      if (value == nullptr) {
+        LONG code = sErrorNumber;
+        if (FlushKeys(pszNewApp, pending) != 0) return -1;
+        sErrorNumber = code;
+        return -1;
+      }
+    }
+    const BYTE* data = value != nullptr ? value : &zero;
+    PCSZ newKey = key;
+    PSZ ownedKey = nullptr;
+    const BYTE* newData = data;
+    ULONG newLen = len;
+    PSZ ownedValue = nullptr;
+    bool ok = ModifiedName(key, &newKey, &ownedKey) && ModifiedValue(data, len, &newData, &newLen, &ownedValue);
+    if (ok) pending.push_back({newKey, std::vector<BYTE>(newData, newData + newLen)});
+    IniFree(ownedKey);
+    IniFree(ownedValue);
+    IniFree(value);
+    if (!ok) {
+      LONG code = sErrorNumber;
+      if (FlushKeys(pszNewApp, pending) != 0) return -1;
+      sErrorNumber = code;
+      return -1;
+    }
+  }
+  return FlushKeys(pszNewApp, pending);
+}
+
 // Copies the keys of an application's key list; sets *pfSkipped when a
 // value was passed over for its length. fDeleteRenamed: a move within one
 // file and one application, where only the keys that got a new name go.
 LONG CopyKeys(PCSZ pszApp, PCSZ pszNewApp, PCSZ pszKeyList, ULONG ulListLen, bool fDeleteRenamed,
               bool* pfSkipped) {
+  if (!fDeleteRenamed && !fSameFile) return CopyKeysTogether(pszApp, pszNewApp, pszKeyList, ulListLen, pfSkipped);
   PCSZ end = pszKeyList + ulListLen;
   for (PCSZ key = pszKeyList; key < end && *key != '\0'; key += std::strlen(key) + 1) {
     ULONG size = 0;

@@ -17,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/dos/dospath.h"
 #include "platform/pm/winerror.h"
@@ -458,6 +459,42 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
   rc = prf::IniFileWrite(*file, pszApp, pszKey != nullptr ? pszKey : "", static_cast<const uint8_t*>(pData),
                          op == prf::WriteOp::Put ? cchDataLen : 0, op);
   if (rc != NO_ERROR) return Fail(rc);
+  return TRUE;
+}
+
+BOOL PlatPrfWriteKeys(HINI hini, PCSZ pszApp, const PRFKEYDATA* pKeys, ULONG cKeys, ULONG* pulWritten) {
+  if (pulWritten != nullptr) *pulWritten = 0;
+  if (cKeys != 0 && pKeys == nullptr) return Fail(PMERR_INVALID_PARAMETER);
+  // The batch goes in whole only when each key would go in on its own.
+  bool whole = gFailWrites.load() == 0 && ValidName(pszApp);
+  std::vector<prf::KeyWrite> keys;
+  if (whole) {
+    keys.reserve(cKeys);
+    for (ULONG i = 0; i < cKeys && whole; ++i) {
+      const PRFKEYDATA& k = pKeys[i];
+      whole = ValidName(k.pszKey) && k.pData != nullptr && k.cbData <= prf::MAX_VALUE_BYTES;
+      if (whole) keys.push_back({k.pszKey, static_cast<const uint8_t*>(k.pData), k.cbData});
+    }
+  }
+  if (whole && cKeys != 0) {
+    ULONG rc = NO_ERROR;
+    ProfileFile* file = Lookup(hini, rc);
+    if (!file) return Fail(rc);
+    {
+      std::lock_guard<prf::FileLock> guard(file->mutex);
+      rc = prf::IniFileWriteKeys(*file, pszApp, keys);
+    }
+    if (rc == NO_ERROR) {
+      if (pulWritten != nullptr) *pulWritten = cKeys;
+      return TRUE;
+    }
+    if (rc != prf::KEYS_ONE_BY_ONE) return Fail(rc);
+  }
+  for (ULONG i = 0; i < cKeys; ++i) {
+    if (pKeys[i].pData == nullptr) return Fail(PMERR_INVALID_PARAMETER);
+    if (!PrfWriteProfileData(hini, pszApp, pKeys[i].pszKey, pKeys[i].pData, pKeys[i].cbData)) return FALSE;
+    if (pulWritten != nullptr) *pulWritten = i + 1;
+  }
   return TRUE;
 }
 

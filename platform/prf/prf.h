@@ -60,3 +60,16 @@ BOOL PlatPrfQueryFileSize(HINI hini, ULONG* pulSize);
 // by default.
 void PlatPrfSetReadOnly(BOOL fReadOnly);
 BOOL PlatPrfReadOnly();
+
+// Keys of one application written in order, with the result and the
+// bytes of that many PrfWriteProfileData calls (a key of null data is
+// refused here). New keys go in under one lock as one append; otherwise
+// they are written one by one, and the first failure ends the call (the
+// keys before it stay written). *pulWritten, when given, is set to how
+// many were written.
+struct PRFKEYDATA {
+  PCSZ pszKey;
+  const void* pData;
+  ULONG cbData;
+};
+BOOL PlatPrfWriteKeys(HINI hini, PCSZ pszApp, const PRFKEYDATA* pKeys, ULONG cKeys, ULONG* pulWritten);

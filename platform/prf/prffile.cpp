@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -618,6 +619,52 @@ ULONG Apply(ProfileFile& file, std::string_view appName, std::string_view keyNam
   return NO_ERROR;
 }
 
+// The index of new keys appended as one chain (and of their application
+// when it is new), as single writes would have built it.
+void IndexNewKeys(ProfileFile& file, long ai, std::string_view appName, uint32_t appRecord,
+                  const std::vector<KeyEntry>& added) {
+  Index& index = file.index;
+  if (ai < 0) {
+    AppEntry app;
+    app.record = appRecord;
+    app.nameOff = appRecord + APP_RECORD_SIZE;
+    app.nameLen = static_cast<uint32_t>(appName.size());
+    index.liveBytes += AppBytes(app);
+    index.appMap.emplace(std::string(appName), static_cast<uint32_t>(index.apps.size()));
+    index.apps.push_back(std::move(app));
+    ++index.liveApps;
+    ai = static_cast<long>(index.apps.size() - 1);
+  }
+  AppEntry& app = index.apps[static_cast<size_t>(ai)];
+  app.keys.reserve(app.keys.size() + added.size());
+  for (const KeyEntry& key : added) {
+    if (app.keyMapBuilt)
+      app.keyMap.emplace(std::string(IniImageName(file.image, key.nameOff, key.nameLen)),
+                         static_cast<uint32_t>(app.keys.size()));
+    app.keys.push_back(key);
+    ++app.liveKeys;
+    index.liveBytes += KeyBytes(key);
+  }
+}
+
+// Where a chain of new keys is linked in: the last application's next (or
+// the header) for a new application, else the last live key's next (or
+// the application's first key).
+void ChainLink(const ProfileFile& file, long ai, uint32_t appRecord, uint32_t firstKey, uint32_t& linkAt,
+               uint32_t& target) {
+  const Index& index = file.index;
+  if (ai < 0) {
+    long last = PrevLiveApp(index, static_cast<long>(index.apps.size()));
+    linkAt = last >= 0 ? index.apps[static_cast<size_t>(last)].record + APP_NEXT : HDR_FIRST_APP;
+    target = appRecord;
+  } else {
+    const AppEntry& app = index.apps[static_cast<size_t>(ai)];
+    long last = PrevLiveKey(app, static_cast<long>(app.keys.size()));
+    linkAt = last >= 0 ? app.keys[static_cast<size_t>(last)].record + KEY_NEXT : app.record + APP_FIRST_KEY;
+    target = firstKey;
+  }
+}
+
 // ---- The change log -------------------------------------------------------------
 //
 // Beside the counter, the shared object keeps the last writes, one entry
@@ -642,7 +689,14 @@ struct ChangeLogEntry {
 constexpr size_t kLogOffset = 64;
 constexpr uint64_t kLogEntries = (kCounterBytes - kLogOffset) / sizeof(ChangeLogEntry);
 
-enum LogOp : uint32_t { kLogReload = 0, kLogNothing = 1, kLogPut = 2, kLogDeleteKey = 3, kLogDeleteApp = 4 };
+enum LogOp : uint32_t {
+  kLogReload = 0,
+  kLogNothing = 1,
+  kLogPut = 2,
+  kLogDeleteKey = 3,
+  kLogDeleteApp = 4,
+  kLogPutKeys = 5,  // keyRecord: the first of a chain of new keys; target: how many
+};
 
 ChangeLogEntry* LogSlot(const ProfileFile& file, uint64_t gen) {
   auto* base = reinterpret_cast<ChangeLogEntry*>(reinterpret_cast<char*>(file.counter) + kLogOffset);
@@ -702,10 +756,13 @@ bool ReplayChanges(ProfileFile& file) {
     if (e->gen.load(std::memory_order_acquire) != gen) return false;
     LoggedWrite w{e->op, e->appRecord, e->keyRecord, e->linkAt, e->target, e->sizeField, e->oldSize, e->newSize};
     if (e->gen.load(std::memory_order_acquire) != gen) return false;
-    if (w.op != kLogNothing && w.op != kLogPut && w.op != kLogDeleteKey && w.op != kLogDeleteApp) return false;
+    if (w.op != kLogNothing && w.op != kLogPut && w.op != kLogDeleteKey && w.op != kLogDeleteApp &&
+        w.op != kLogPutKeys)
+      return false;
     // Bytes appended and cut away again cannot be read back: those writes
     // are not repeated.
-    if (w.oldSize != size || w.newSize < w.oldSize || (w.op != kLogPut && w.op != kLogNothing && w.newSize != w.oldSize))
+    bool appends = w.op == kLogPut || w.op == kLogPutKeys;
+    if (w.oldSize != size || w.newSize < w.oldSize || (!appends && w.op != kLogNothing && w.newSize != w.oldSize))
       return false;
     size = w.newSize;
     writes.push_back(w);
@@ -721,6 +778,79 @@ bool ReplayChanges(ProfileFile& file) {
   bool ok = true;
   for (const LoggedWrite& w : writes) {
     if (w.op == kLogNothing) continue;
+    if (w.op == kLogPutKeys) {
+      // A chain of new keys, taken over as it stands: the records are
+      // checked to be new keys chained one after the other, then the
+      // appended bytes go into the copy whole.
+      std::string app;
+      const bool newApp = w.appRecord == w.oldSize || (w.oldSize == 0 && w.appRecord == HEADER_SIZE);
+      if (file.image.empty() != (w.oldSize == 0) || !RecordName(file.image, tail, tailAt, w.appRecord, true, app)) {
+        ok = false;
+        break;
+      }
+      long ai = file.image.empty() ? -1 : IniImageFindApp(file.image, file.index, app);
+      if ((ai < 0) != newApp || (ai >= 0 && file.index.apps[static_cast<size_t>(ai)].record != w.appRecord)) {
+        ok = false;
+        break;
+      }
+      std::vector<KeyEntry> added;
+      std::unordered_set<std::string_view> names;
+      uint64_t record = w.keyRecord;
+      for (uint32_t i = 0; ok && i < w.target; ++i) {
+        if (record < tailAt || record + KEY_RECORD_SIZE > tailAt + tail.size()) {
+          ok = false;
+          break;
+        }
+        const uint8_t* rec = tail.data() + (record - tailAt);
+        KeyEntry key;
+        key.record = static_cast<uint32_t>(record);
+        uint32_t nameField = Get16(rec + 8);
+        key.nameOff = Get32(rec + 12);
+        key.valueLen = Get16(rec + 16);
+        key.valueOff = key.valueLen != 0 ? Get32(rec + 20) : 0;
+        uint64_t next = record + KEY_RECORD_SIZE + nameField + key.valueLen;
+        if (nameField == 0 || key.nameOff != record + KEY_RECORD_SIZE ||
+            (key.valueLen != 0 && key.valueOff != key.nameOff + nameField) || next > tailAt + tail.size() ||
+            Get32(rec + KEY_NEXT) != (i + 1 < w.target ? next : 0)) {
+          ok = false;
+          break;
+        }
+        key.nameLen = nameField - 1;
+        std::string_view name(reinterpret_cast<const char*>(tail.data() + (key.nameOff - tailAt)), key.nameLen);
+        if (!names.insert(name).second ||
+            (ai >= 0 && IniImageFindKey(file.image, file.index.apps[static_cast<size_t>(ai)], name) >= 0)) {
+          ok = false;
+          break;
+        }
+        added.push_back(key);
+        record = next;
+      }
+      uint32_t linkAt = 0;
+      uint32_t target = 0;
+      if (ok) {
+        if (file.image.empty()) {
+          file.index = Index{};
+          file.index.liveBytes = HEADER_SIZE;
+          file.index.regularChecked = true;
+        }
+        ChainLink(file, ai, w.appRecord, w.keyRecord, linkAt, target);
+      }
+      if (!ok || record != w.newSize || linkAt != w.linkAt ||
+          (!file.image.empty() && !IniImageIsRegular(file.image.data(), file.image.size(), file.index))) {
+        ok = false;
+        break;
+      }
+      file.image.insert(file.image.end(), tail.begin() + static_cast<long>(w.oldSize - tailAt),
+                        tail.begin() + static_cast<long>(w.newSize - tailAt));
+      Put32(file.image.data() + HDR_FILE_SIZE, static_cast<uint32_t>(w.newSize));
+      Put32(file.image.data() + linkAt, target);
+      IndexNewKeys(file, ai, app, w.appRecord, added);
+      if (Get32(file.image.data() + HDR_FILE_SIZE) != w.sizeField) {
+        ok = false;
+        break;
+      }
+      continue;
+    }
     std::string app, key;
     Bytes value;
     if (!RecordName(file.image, tail, tailAt, w.appRecord, true, app)) {
@@ -916,6 +1046,117 @@ ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key
   AdvanceMtime(file);
   NoteStamp(file);
   return rc;
+}
+
+ULONG IniFileWriteKeys(ProfileFile& file, std::string_view appName, const std::vector<KeyWrite>& keys) {
+  if (file.closed) return PMERR_INVALID_INI_FILE_HANDLE;
+  if (!file.writable) return PMERR_INI_WRITE_FAILED;
+  if (keys.empty()) return NO_ERROR;
+  RangeLock lock(file.fd, F_WRLCK);
+  if (!lock.held()) return PMERR_INI_WRITE_FAILED;
+  if (Changed(file)) ReplayChanges(file);
+  struct stat st {};
+  bool stale = Changed(file) || file.fromJournal ||
+               (file.counter == nullptr && (::fstat(file.fd, &st) != 0 ||
+                                            static_cast<uint64_t>(st.st_size) != file.image.size()));
+  if (stale) {
+    // Read afresh without a raise: nothing is written yet.
+    uint64_t gen = RaiseCounter(file);
+    file.journalCompleted = false;
+    ULONG rc = Load(file, true);
+    WriteLog(file, gen, file.journalCompleted ? kLogReload : kLogNothing, file.image.size());
+    NoteStamp(file);
+    if (rc != NO_ERROR) return rc;
+  }
+  Index& index = file.index;
+  if (!file.image.empty() && !IniImageIsRegular(file.image.data(), file.image.size(), index)) return KEYS_ONE_BY_ONE;
+  long ai = IniImageFindApp(file.image, index, appName);
+  // Only keys that are all new, each once, go in as one append.
+  if (keys.size() > 1) {
+    std::unordered_set<std::string_view> names;
+    names.reserve(keys.size());
+    for (const KeyWrite& k : keys)
+      if (!names.insert(k.key).second) return KEYS_ONE_BY_ONE;
+  }
+  if (ai >= 0) {
+    AppEntry& existing = index.apps[static_cast<size_t>(ai)];
+    for (const KeyWrite& k : keys)
+      if (IniImageFindKey(file.image, existing, k.key) >= 0) return KEYS_ONE_BY_ONE;
+  }
+  uint32_t end = static_cast<uint32_t>(file.image.size());
+  if (end == 0) end = HEADER_SIZE;  // the header that the first write makes
+  uint64_t total = (ai < 0 ? APP_RECORD_SIZE + appName.size() + 1 : 0);
+  for (const KeyWrite& k : keys) total += KEY_RECORD_SIZE + k.key.size() + 1 + k.length;
+  if (end + total > 0xFFFFFFFFull) return PMERR_INI_WRITE_FAILED;
+
+  // The records as the single writes would leave them: each key's next is
+  // the one after it, the last one's 0.
+  Bytes bytes;
+  bytes.reserve(static_cast<size_t>(total));
+  uint32_t at = end;
+  uint32_t appRecord = 0;
+  if (ai < 0) {
+    appRecord = end;
+    IniImageEncodeApp(bytes, end, 0, true, appName);
+    at = end + APP_RECORD_SIZE + static_cast<uint32_t>(appName.size()) + 1;
+  }
+  const uint32_t firstKey = at;
+  std::vector<KeyEntry> added;
+  added.reserve(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const KeyWrite& k = keys[i];
+    uint32_t size = KEY_RECORD_SIZE + static_cast<uint32_t>(k.key.size()) + 1 + k.length;
+    uint32_t next = i + 1 < keys.size() ? at + size : 0;
+    IniImageEncodeKey(bytes, at, next, k.key, k.data, k.length, 0);
+    KeyEntry key;
+    key.record = at;
+    key.nameOff = at + KEY_RECORD_SIZE;
+    key.nameLen = static_cast<uint32_t>(k.key.size());
+    key.valueOff = k.length != 0 ? key.nameOff + key.nameLen + 1 : 0;
+    key.valueLen = k.length;
+    added.push_back(key);
+    at += size;
+  }
+  uint32_t linkAt = 0;
+  uint32_t target = 0;
+  if (ai >= 0) appRecord = index.apps[static_cast<size_t>(ai)].record;
+  ChainLink(file, ai, appRecord, firstKey, linkAt, target);
+
+  uint64_t gen = RaiseCounter(file);
+  file.journalCompleted = false;
+  file.wrote = true;
+  file.trace = ProfileFile::Trace{};
+  const uint64_t oldSize = file.image.size();
+  if (file.image.empty()) {
+    // A new file gets its header alone first, so that a writer killed
+    // during its first write leaves an empty profile, not a torn one.
+    Bytes header = IniImageHeader(SIG_LAYOUT1, 0, HEADER_SIZE);
+    if (!WriteAll(file.fd, header.data(), header.size(), 0)) {
+      file.loaded = false;
+      WriteLog(file, gen, kLogReload, oldSize);
+      return PMERR_INI_WRITE_FAILED;
+    }
+    file.image = header;
+    index = Index{};
+    index.liveBytes = HEADER_SIZE;
+    index.regularChecked = true;
+  }
+  if (!AppendAndLink(file, bytes, linkAt, target)) {
+    file.loaded = false;  // what reached the file is read again next time
+    WriteLog(file, gen, kLogReload, oldSize);
+    AdvanceMtime(file);
+    NoteStamp(file);
+    return PMERR_INI_WRITE_FAILED;
+  }
+  IndexNewKeys(file, ai, appName, appRecord, added);
+  file.trace.appRecord = appRecord;
+  file.trace.keyRecord = firstKey;
+  file.trace.linkAt = linkAt;
+  file.trace.target = static_cast<uint32_t>(keys.size());
+  WriteLog(file, gen, kLogPutKeys, oldSize);
+  AdvanceMtime(file);
+  NoteStamp(file);
+  return NO_ERROR;
 }
 
 ULONG IniFilePack(ProfileFile& file) {

@@ -128,6 +128,20 @@ inline ULONG IniFileRefreshFast(ProfileFile& file) {
 ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key, const uint8_t* data,
                    uint32_t length, WriteOp op);
 
+// New keys of one application, written as one append: the same bytes as
+// that many single writes in order, under one lock, with one write of the
+// records, the header's size and one link. Returns NO_ERROR,
+// PMERR_INI_WRITE_FAILED, or KEYS_ONE_BY_ONE when the keys are not all new
+// (an existing or repeated name, an irregular or empty file): nothing was
+// written, and the caller writes them one by one.
+constexpr ULONG KEYS_ONE_BY_ONE = 0xFFFFFFFEu;
+struct KeyWrite {
+  std::string_view key;
+  const uint8_t* data;
+  uint32_t length;
+};
+ULONG IniFileWriteKeys(ProfileFile& file, std::string_view app, const std::vector<KeyWrite>& keys);
+
 // Last release in this process: packs away waste, syncs and closes.
 void IniFileRelease(ProfileFile& file);
 

@@ -275,11 +275,19 @@ TEST_F(PrfTest, AnotherProcessesWritesAreRepeatedWithoutReadingTheFileWhole) {
       std::string n = std::to_string(step);
       bool ok = true;
       switch (step % 6) {
-        case 0: ok = PrfWriteProfileString(h, ("App" + n).c_str(), "First", n.c_str()); break;   // a new application
-        case 1:  // new keys, each linked to the one before: one look sees several writes
+        case 0: {  // a new application, its keys written together
+          PRFKEYDATA keys[] = {{"First", n.c_str(), static_cast<ULONG>(n.size() + 1)}, {"Second", "2", 2}};
+          ok = PlatPrfWriteKeys(h, ("App" + n).c_str(), keys, 2, nullptr);
+          break;
+        }
+        case 1: {  // new keys, each linked to the one before: one look sees several writes
           for (int more = 0; more < 3 && ok; ++more)
             ok = PrfWriteProfileString(h, "Keep", ("K" + std::to_string(step + 1000 * more)).c_str(), n.c_str());
+          std::string a = "T" + n, b = "U" + n;
+          PRFKEYDATA keys[] = {{a.c_str(), "t", 2}, {b.c_str(), "", 0}};
+          ok = ok && PlatPrfWriteKeys(h, "Keep", keys, 2, nullptr);  // and new keys written together
           break;
+        }
         case 2: ok = PrfWriteProfileString(h, "Keep", "K1", ("now " + n).c_str()); break;         // a new value
         case 3: ok = PrfWriteProfileData(h, "Keep", "K1", "", 0); break;                          // an empty value
         case 4: ok = PrfWriteProfileString(h, "Keep", "K1", "K1 again"); break;                   // unchanged later
@@ -326,6 +334,8 @@ TEST_F(PrfTest, AnotherProcessesWritesAreRepeatedWithoutReadingTheFileWhole) {
   EXPECT_EQ(Value(h, "Keep", "K7"), "<missing>");
   EXPECT_EQ(Value(h, "Keep", "K1"), std::string("K1 again\0", 9));
   EXPECT_EQ(Value(h, "Keep", "K55"), std::string("55\0", 3));
+  EXPECT_EQ(Value(h, "Keep", "T55"), std::string("t\0", 2));
+  EXPECT_EQ(Value(h, "Keep", "U55"), "");
   EXPECT_EQ(Value(h, "App54", nullptr), "<missing>");
   // Only writes that packed or cut the file are read whole.
   EXPECT_LE(PrfTestWholeReads() - before, 3u);

@@ -389,3 +389,48 @@ TEST_F(PrfTest, ChangeCountersHaveTheFilesRightsAndDoNotOutliveTheirHolders) {
   EXPECT_TRUE(std::filesystem::exists("/dev/shm" + name));  // held: stays
   Close(again);
 }
+
+// Keys written together leave the bytes that single writes in the same
+// order leave, whether they start a file, add an application, add keys to
+// one, or (written one by one then) replace keys or repeat a name.
+TEST_F(PrfTest, KeysWrittenTogetherLeaveTheBytesOfSingleWrites) {
+  const Bytes start = BuildProfile({{"Old", {{"k", Text("v")}}}, {"Last", {{"a", Text("1")}}}});
+  struct Case {
+    const char* what;
+    bool empty;
+    const char* app;
+    std::vector<std::pair<std::string, std::string>> keys;
+  };
+  const Case cases[] = {
+      {"a new file", true, "First", {{"a", "1"}, {"b", ""}, {"c", std::string(300, 'x')}}},
+      {"a new application", false, "New", {{"a", "1"}, {"b", "22"}}},
+      {"new keys of the last application", false, "Last", {{"b", "2"}, {"c", "3"}}},
+      {"new keys of the first application", false, "Old", {{"z", "26"}}},
+      {"a key replaced", false, "Last", {{"b", "2"}, {"a", "again"}}},
+      {"a name twice", false, "New", {{"a", "1"}, {"a", "2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string together = Path("together.ini");
+    std::string single = Path("single.ini");
+    for (const std::string& path : {together, single}) {
+      if (c.empty) {
+        fixture::WriteFileBytes(path, {});
+      } else {
+        fixture::WriteFileBytes(path, start);
+      }
+    }
+    HINI h = Open(together);
+    std::vector<PRFKEYDATA> batch;
+    for (const auto& [key, value] : c.keys) batch.push_back({key.c_str(), value.data(), static_cast<ULONG>(value.size())});
+    ULONG written = 0;
+    ASSERT_TRUE(PlatPrfWriteKeys(h, c.app, batch.data(), static_cast<ULONG>(batch.size()), &written));
+    EXPECT_EQ(written, batch.size());
+    Close(h);
+    h = Open(single);
+    for (const auto& [key, value] : c.keys)
+      ASSERT_TRUE(PrfWriteProfileData(h, c.app, key.c_str(), value.data(), static_cast<ULONG>(value.size())));
+    Close(h);
+    EXPECT_EQ(fixture::ReadFileBytes(together), fixture::ReadFileBytes(single));
+  }
+}
