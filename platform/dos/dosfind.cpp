@@ -129,9 +129,17 @@ APIRET List(const std::string& spec, ULONG mask, std::vector<FILEFINDBUF3>& out)
     named.push_back(MakeEntry(name, st, attr));
   }
   ::closedir(d);
-  std::sort(named.begin(), named.end(),
-            [](const FILEFINDBUF3& a, const FILEFINDBUF3& b) { return PlatNameLess(a.achName, b.achName); });
-  found.insert(found.end(), named.begin(), named.end());
+  // The order of PlatNameLess, with each name folded once rather than at
+  // every comparison: a directory of many thousand files sorts quickly.
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(named.size());
+  for (size_t i = 0; i < named.size(); ++i) keys.emplace_back(PlatFoldName(named[i].achName), i);
+  std::sort(keys.begin(), keys.end(), [&named](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return named[a.second].achName < named[b.second].achName;
+  });
+  found.reserve(found.size() + named.size());
+  for (const auto& key : keys) found.push_back(std::move(named[key.second]));
   if (found.empty()) return ERROR_NO_MORE_FILES;
   out = std::move(found);
   return NO_ERROR;
