@@ -48,10 +48,14 @@ double ReadBytesSeconds(const std::string& path) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Open and a read of every value, beside a plain read of the file's bytes:
+// 10,000 keys (2 MB, goal: at most 3 times the plain read) and 100,000
+// keys (20 MB, goal: at most 2 times).
 void BM_ReadWholeProfile(benchmark::State& state) {
-  std::string path = MakeProfile(Dir(), "read.ini", 10000, 180);
+  const int count = static_cast<int>(state.range(0));
+  std::string path = MakeProfile(Dir(), "read" + std::to_string(count) + ".ini", count, 180);
   std::vector<char> list(1 << 20);
-  std::vector<char> keys(1 << 20);
+  std::vector<char> keys(8 << 20);
   std::vector<char> value(65536);
   double engine = 0;
   double bytes = 0;
@@ -79,9 +83,49 @@ void BM_ReadWholeProfile(benchmark::State& state) {
   auto n = static_cast<double>(state.iterations());
   state.counters["engine_ms"] = engine / n * 1e3;
   state.counters["bytes_ms"] = bytes / n * 1e3;
-  state.counters["ratio"] = engine / bytes;  // goal: at most 3
+  state.counters["ratio"] = engine / bytes;
 }
-BENCHMARK(BM_ReadWholeProfile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWholeProfile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A profile of one key opened and closed (goal: under 20 microseconds).
+void BM_OpenOneKeyProfile(benchmark::State& state) {
+  std::string path = Dir() + "/one.ini";
+  fixture::WriteFileBytes(path, fixture::BuildProfile({{"App", {{"Key", fixture::Text("v")}}}}));
+  for (auto _ : state) {
+    HINI h = PrfOpenProfile(0, path.c_str());
+    benchmark::DoNotOptimize(h);
+    PrfCloseProfile(h);
+  }
+  state.counters["open_us"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert) ;
+}
+BENCHMARK(BM_OpenOneKeyProfile)->Unit(benchmark::kMicrosecond);
+
+// Single-key writes of new keys into a 1 MB profile, each a write that
+// every other process sees and that survives a kill (goal: at least
+// 50,000 a second).
+void BM_SingleWritesInto1MB(benchmark::State& state) {
+  std::string value(100, 'n');
+  int round = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string path = MakeProfile(Dir(), "one-mb" + std::to_string(round) + ".ini", 5000, 180);
+    HINI h = PrfOpenProfile(0, path.c_str());
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10000; ++i)
+      PrfWriteProfileString(h, "Added", ("New" + std::to_string(i)).c_str(), value.c_str());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    PrfCloseProfile(h);
+    std::filesystem::remove(path);
+    ++round;
+    state.ResumeTiming();
+  }
+  state.counters["writes_per_s"] = 10000.0 * static_cast<double>(state.iterations()) / seconds;
+}
+BENCHMARK(BM_SingleWritesInto1MB)->Unit(benchmark::kMillisecond);
 
 // The open alone: reading and indexing the file.
 void BM_OpenProfile(benchmark::State& state) {

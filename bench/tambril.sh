@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Times the copy tool on a 2 MB profile of 10,000 keys beside cp of the
-# same file, in one run, and prints a table.
-#   bench/tambril.sh [build directory, default build] [runs, default 20]
+# Times the copy tool on a 2 MB profile of 10,000 keys and on a 20 MB one
+# of 100,000 keys beside cp of the same file: each command is timed on its
+# own (nothing else inside the timed run), and the median and the minimum
+# of the runs are printed, with the profile copy's peak memory beside the
+# file's size. Lines beginning "goal:" state a goal, its figure and whether
+# it is met.
+#   bench/tambril.sh [build directory, default build] [runs, default 9]
 set -euo pipefail
 build=${1:-build}
-runs=${2:-20}
+runs=${2:-9}
 tool="$(cd "$build" && pwd)/bin/tambril"
 [ -x "$tool" ] || { echo "no $tool: build first" >&2; exit 1; }
 
@@ -14,49 +18,70 @@ cd "$work"
 export USER_INI="$work/OS2.INI" SYSTEM_INI="$work/OS2SYS.INI" XDG_DATA_HOME="$work" OS2_VERSION=20.00
 unset OS2_DRIVES
 
-# 100 applications of 100 keys, each value 190 bytes: a packed layout-1 file.
-perl -e '
-  my ($apps, $keys, $vlen) = (100, 100, 190);
-  my $body = ""; my $pos = 20;
-  for my $a (0 .. $apps - 1) {
-    my $an = sprintf("Application%03d", $a) . "\0";
-    my $appAt = $pos; my $rec = "";
-    $pos += 20 + length($an);
-    my $keyData = "";
-    for my $k (0 .. $keys - 1) {
-      my $kn = sprintf("Key%05d", $k) . "\0";
-      my $v = substr(("v" x $vlen) . sprintf("%05d", $k), -$vlen);
-      my $at = $pos; my $end = $at + 24 + length($kn) + $vlen;
-      $keyData .= pack("VVvvVvvV", $k == $keys - 1 ? 0 : $end, 0, length($kn), length($kn), $at + 24,
-                       $vlen, $vlen, $at + 24 + length($kn)) . $kn . $v;
-      $pos = $end;
+# $2 applications of $3 keys, each value 190 bytes: a packed layout-1 file.
+make_input() {
+  perl -e '
+    my ($apps, $keys, $vlen) = ($ARGV[0], $ARGV[1], 190);
+    my $body = ""; my $pos = 20;
+    for my $a (0 .. $apps - 1) {
+      my $an = sprintf("Application%03d", $a) . "\0";
+      my $appAt = $pos;
+      $pos += 20 + length($an);
+      my $keyData = "";
+      for my $k (0 .. $keys - 1) {
+        my $kn = sprintf("Key%05d", $k) . "\0";
+        my $v = substr(("v" x $vlen) . sprintf("%05d", $k), -$vlen);
+        my $at = $pos; my $end = $at + 24 + length($kn) + $vlen;
+        $keyData .= pack("VVvvVvvV", $k == $keys - 1 ? 0 : $end, 0, length($kn), length($kn), $at + 24,
+                         $vlen, $vlen, $at + 24 + length($kn)) . $kn . $v;
+        $pos = $end;
+      }
+      $body .= pack("VVVvvV", $a == $apps - 1 ? 0 : $pos, $appAt + 20 + length($an), 0, length($an),
+                    length($an), $appAt + 20) . $an . $keyData;
     }
-    $body .= pack("VVVvvV", $a == $apps - 1 ? 0 : $pos, $appAt + 20 + length($an), 0, length($an),
-                  length($an), $appAt + 20) . $an . $keyData;
-  }
-  print pack("VVVVV", 0xFFFFFFFF, 20, 20 + length($body), 0, 0) . $body;
-' > in.ini
-
-now() { date +%s%N; }
-# Average milliseconds of one run of the command, over $runs runs.
-timed() {
-  local start end
-  start=$(now)
-  for ((i = 0; i < runs; i++)); do
-    rm -f out.ini
-    "$@" >/dev/null
-  done
-  end=$(now)
-  echo $(( (end - start) / runs / 1000 ))
+    print pack("VVVVV", 0xFFFFFFFF, 20, 20 + length($body), 0, 0) . $body;
+  ' "$2" "$3" > "$1"
 }
 
-cp_us=$(timed cp in.ini out.ini)
-fast_us=$(timed "$tool" -Iin.ini -Oout.ini -T -Y)
-prf_us=$(timed "$tool" -Iin.ini -Oout.ini -Y)
+now() { date +%s%N; }
+# Median and minimum in microseconds of $runs runs of the command, each
+# timed alone with a fresh output.
+timed() {
+  local times=() start end
+  for ((i = 0; i < runs; i++)); do
+    rm -f out.ini
+    start=$(now)
+    "$@" >/dev/null
+    end=$(now)
+    times+=($(( (end - start) / 1000 )))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)], a[1]}'
+}
+ratio() { awk "BEGIN{printf \"%.1f\", $1/($2>0?$2:1)}"; }
+goal() {  # name figure limit
+  local met
+  met=$(awk "BEGIN{print ($2 <= $3) ? \"met\" : \"NOT met\"}")
+  printf 'goal: %-36s %8s  (at most %s)  %s\n' "$1" "$2" "$3" "$met"
+}
 
-size=$(stat -c %s in.ini)
-printf '%-14s %12s %10s %8s\n' "copy" "us per run" "x cp" "goal"
-printf '%-14s %12d %10s %8s\n' "cp" "$cp_us" "1.0" ""
-printf '%-14s %12d %10s %8s\n' "fast copy" "$fast_us" "$(awk "BEGIN{printf \"%.1f\", $fast_us/$cp_us}")" "<= 3"
-printf '%-14s %12d %10s %8s\n' "profile copy" "$prf_us" "$(awk "BEGIN{printf \"%.1f\", $prf_us/$cp_us}")" "<= 10"
-echo "($size bytes, 10000 keys, $runs runs each)"
+printf '%-22s %12s %12s %8s\n' "copy" "median us" "min us" "x cp"
+for size in 2 20; do
+  if [ "$size" = 2 ]; then make_input in.ini 100 100; else make_input in.ini 100 1000; fi
+  read -r cp_med cp_min < <(timed cp in.ini out.ini)
+  read -r fast_med fast_min < <(timed "$tool" -Iin.ini -Oout.ini -T -Y)
+  read -r prf_med prf_min < <(timed "$tool" -Iin.ini -Oout.ini -Y)
+  rm -f out.ini
+  peak_kb=$( { /usr/bin/time -f '%M' "$tool" -Iin.ini -Oout.ini -Y >/dev/null; } 2>&1 | tail -n 1)
+  bytes=$(stat -c %s in.ini)
+  printf '%-22s %12d %12d %8s\n' "cp ${size} MB" "$cp_med" "$cp_min" "1.0"
+  printf '%-22s %12d %12d %8s\n' "fast copy ${size} MB" "$fast_med" "$fast_min" "$(ratio "$fast_med" "$cp_med")"
+  printf '%-22s %12d %12d %8s\n' "profile copy ${size} MB" "$prf_med" "$prf_min" "$(ratio "$prf_med" "$cp_med")"
+  memory=$(awk "BEGIN{printf \"%.2f\", $peak_kb * 1024 / $bytes}")
+  echo "(${bytes} bytes; profile copy peak memory ${peak_kb} KB = ${memory} x the file; $runs runs each)"
+  if [ "$size" = 2 ]; then
+    goal "profile copy 2 MB, x cp" "$(ratio "$prf_med" "$cp_med")" 3
+  else
+    goal "profile copy 20 MB, x cp" "$(ratio "$prf_med" "$cp_med")" 4
+    goal "profile copy 20 MB, peak memory x file" "$memory" 1.3
+  fi
+done

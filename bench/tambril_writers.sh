@@ -63,3 +63,6 @@ printf '%-22s %10s %8s %8s\n' "profile copy" "ms" "x alone" "goal"
 printf '%-22s %10d %8s %8s\n' "one copy alone" "$alone_ms" "1.0" ""
 printf '%-22s %10d %8s %8s\n' "two at once, one file" "$both_ms" "$(awk "BEGIN{printf \"%.1f\", $both_ms/($alone_ms>0?$alone_ms:1)}")" "<= 3"
 echo "($size bytes and 100000 keys per input; the output holds both: $(stat -c %s out.ini) bytes)"
+ratio=$(awk "BEGIN{printf \"%.1f\", $both_ms/($alone_ms>0?$alone_ms:1)}")
+printf 'goal: %-36s %8s  (at most %s)  %s\n' "two profile copies into one file" "$ratio" 3 \
+  "$(awk "BEGIN{print ($ratio <= 3) ? \"met\" : \"NOT met\"}")"

@@ -226,6 +226,8 @@ uint64_t CounterNow(const ProfileFile& file) {
 
 void NoteStamp(ProfileFile& file) {
   file.seenGen = CounterNow(file);
+  // With the shared counter the size and time are never looked at.
+  if (file.counter != nullptr) return;
   struct stat st {};
   if (::fstat(file.fd, &st) == 0) {
     file.seenSize = static_cast<uint64_t>(st.st_size);

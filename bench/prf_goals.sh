@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The profile engine's goals from bench_prf: open and read of every value
+# against the plain read of the file (2 MB and 20 MB), the open of a
+# one-key profile, and single-key writes into a 1 MB profile. One "goal:"
+# line each: the figure, the goal and whether it is met.
+#   bench/prf_goals.sh [build directory, default build]
+set -euo pipefail
+build=${1:-build}
+bench="$build/bench/bench_prf"
+[ -x "$bench" ] || { echo "no $bench: build first" >&2; exit 1; }
+"$bench" --benchmark_filter='ReadWholeProfile|OpenOneKeyProfile|SingleWritesInto1MB' --benchmark_format=json \
+    2>/dev/null |
+  awk '
+    /"name":/ { gsub(/[",]/, "", $2); name = $2 }
+    /"ratio":/ { gsub(/,/, "", $2); ratio[name] = $2 }
+    /"open_us":/ { gsub(/,/, "", $2); open = $2 * 1e6 }
+    /"writes_per_s":/ { gsub(/,/, "", $2); writes = $2 }
+    function line(what, figure, limit, atMost) {
+      met = atMost ? (figure <= limit) : (figure >= limit)
+      printf "goal: %-36s %8.1f  (%s %s)  %s\n", what, figure, atMost ? "at most" : "at least", limit, met ? "met" : "NOT met"
+    }
+    END {
+      line("engine read 2 MB, x plain read", ratio["BM_ReadWholeProfile/10000"], 3, 1)
+      line("engine read 20 MB, x plain read", ratio["BM_ReadWholeProfile/100000"], 2, 1)
+      line("one-key profile open, us", open, 20, 1)
+      line("single-key writes into 1 MB, per s", writes, 50000, 0)
+    }'
