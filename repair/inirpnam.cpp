@@ -1,0 +1,160 @@
+// Keys of the shown file whose name or value names a path, drive or
+// program that cannot be found or reached. Every key of every application
+// the main window lists is judged; the findings are shown and, in the
+// repairing modes, deleted after their value went into the Save INI file.
+//
+// A deletion changes the shown file, so the zero-length table, which may
+// hold the deleted key, is dropped and collected again at its next use;
+// its lines that stand in the window stay as text.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/inibox.h"
+#include "core/inicommn.h"
+#include "core/iniglob.h"
+#include "core/iniprf.h"
+#include "core/iniutil.h"
+#include "platform/dos/dossem.h"
+#include "platform/prf/prf.h"
+#include "repair/inirpnam.h"
+
+REPNAME* prnMain = nullptr;
+LONG sNamesCount = 0;
+LONG sNamesMax = 0;
+
+namespace {
+
+constexpr ULONG ROUTINE_FILL = 68;
+constexpr ULONG ROUTINE_PASS = 69;
+
+// 0, 1 after a failure already reported, or the code of the failure.
+ULONG IniRepCollectNames(SENDREQUEST* pRequest) {
+  // The table exists from here on, also when no key is found, so the
+  // next run does not judge the file again.
+  if (IniRepStartNames(prnMain, sNamesMax) != 0) return 1;
+  for (LONG index = 0; index < sAppCount; ++index) {
+    if (fESCHit) {
+      IniRepResetNames();
+      return 0;
+    }
+    std::string app;
+    ULONG code = IniRepQueryAppItem(pRequest, index, app);
+    if (code != 0) return code;
+    if (app.empty()) continue;
+    std::vector<std::string> keys;
+    code = IniRepQueryKeys(hiniCurrent, app.c_str(), keys);
+    if (code != 0) return code;
+    for (const std::string& key : keys) {
+      LONG reason = IniRepCheckName(app.c_str(), key.c_str());
+      if (reason == -1) return 1;
+      if (reason == 0) continue;
+      REPNAME* e = IniRepAddName(prnMain, sNamesCount, sNamesMax);
+      if (e == nullptr) return 1;
+      e->Rea = static_cast<ULONG>(reason);
+      e->AutoRep = IniRepAutoRepair(e->Rea);
+      e->App = IniStrDup(app.c_str(), 1104);
+      e->Key = IniStrDup(key.c_str(), 1104);
+      if (e->App == nullptr || e->Key == nullptr) return 1;
+    }
+  }
+  return 0;
+}
+
+REPFIELDS IniRepNameFields(PVOID, ULONG index) {
+  REPNAME& e = prnMain[index];
+  REPFIELDS f;
+  f.pEntry = &e;
+  f.pDel = &e.Del;
+  f.pAutoRep = &e.AutoRep;
+  f.pprrRep = &e.prrRep;
+  f.ppTxt = &e.Txt;
+  return f;
+}
+
+// Which of the key's two parts the reason is about.
+PCSZ IniRepNamePart(ULONG reason) {
+  switch (reason) {
+    case 11: case 13: case 15: case 17: case 19: case 21:
+      return "Key Name *** ";
+    case 12: case 14: case 16: case 18: case 20: case 22:
+      return "Key Value *** ";
+    default:
+      return "Not Expected ***";
+  }
+}
+
+PSZ IniRepNameText(PVOID, ULONG index) {
+  const REPNAME& e = prnMain[index];
+  std::string text = std::string(e.App) + "/" + e.Key + " - Invalid - " + IniRepNamePart(e.Rea) +
+                     IniRepErrorReason(e.Rea);
+  return IniStrDup(text.c_str(), 1104);
+}
+
+ULONG IniRepNameRemove(const REPNAME& e, REPREQUEST* pRequest) {
+  if (fRepNoSaveDeleted != 1) {
+    ULONG size = 0;
+    if (!IniQueryProfileSize(hiniCurrent, e.App, e.Key, &size)) return 1110;
+    std::vector<BYTE> value(size > 0 ? size : 1, 0);
+    ULONG got = size;
+    if (size > 0 && !PrfQueryProfileData(hiniCurrent, e.App, e.Key, value.data(), &got)) return 1126;
+    if (size == 0) got = 0;
+    // An empty value is saved as an empty value: zero bytes.
+    if (!IniWriteProfileData(pRequest->hiniSave, e.App, e.Key, value.data(), got)) return 1108;
+  }
+  if (!IniWriteProfileData(hiniCurrent, e.App, e.Key, nullptr, 0)) return 1108;
+  return 0;
+}
+
+ULONG IniRepNameDelete(PVOID, ULONG index, REPREQUEST* pRequest) {
+  const REPNAME& e = prnMain[index];
+  ULONG code = IniRepNameRemove(e, pRequest);
+  if (code != 0) {
+    IniRepHoldName(&e);
+    return code;
+  }
+  // The zero-length table may hold the deleted key.
+  IniRepDetachNames(przMain, sZeroLenCount);
+  IniRepResetZeroLen();
+  return 0;
+}
+
+}  // namespace
+
+ULONG IniRepFillNames() {
+  SENDREQUEST request{};
+  if (DosCreateEventSem(nullptr, &request.hev, 0, TRUE) != NO_ERROR) return IniThreadErrorExit(1101, ROUTINE_FILL);
+  ULONG code = 0;
+  if (prnMain == nullptr) {
+    fESCHit = FALSE;
+    code = IniRepCollectNames(&request);
+    if (code != 0 && prnMain != nullptr && sNamesCount > 0) IniRepHoldName(&prnMain[sNamesCount - 1]);
+  }
+  if (DosCloseEventSem(request.hev) != NO_ERROR && code == 0) code = 1101;
+  IniThreadErrorExit(code, ROUTINE_FILL);
+  return code;
+}
+
+BOOL IniRepHaveNames() { return prnMain != nullptr; }
+
+ULONG IniRepNames(REPREQUEST* pRequest) {
+  REPPASS pass;
+  pass.ulKind = INI_REP_NAMES;
+  pass.ulCount = static_cast<ULONG>(sNamesCount);
+  pass.ulRoutine = ROUTINE_PASS;
+  pass.pszDone = "*** Deleted";  // the reason text ends in its own blank
+  pass.pfnFields = IniRepNameFields;
+  pass.pfnText = IniRepNameText;
+  pass.pfnRepair = IniRepNameDelete;
+  return IniRepRunPass(pRequest, pass);
+}
+
+void IniRepClearNames() {
+  for (LONG i = 0; prnMain != nullptr && i < sNamesCount; ++i) prnMain[i].prrRep = nullptr;
+}
+
+void IniRepResetNames() { IniRepFreeNames(prnMain, sNamesCount, sNamesMax); }
+
+void IniRepDumpNme(PSZ pszBuffer, LONG seq) {
+  IniRepDumpNameLine(pszBuffer, "Nme", prnMain, sNamesCount, sNamesMax, seq);
+}

@@ -1,0 +1,132 @@
+// What the path-name and zero-length tables share: their entries, the
+// walk over the main window's Applications list, the key lists of the
+// shown file and the dump line of an entry.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/inipos.h"
+#include "core/inicommn.h"
+#include "core/iniutil.h"
+#include "platform/pm/pmwin.h"
+#include "platform/prf/prf.h"
+#include "repair/inirpnam.h"
+
+ULONG IniRepStartNames(REPNAME*& table, LONG& max) {
+  table = static_cast<REPNAME*>(IniCalloc(200, sizeof(REPNAME), 1104));
+  if (table == nullptr) return 1;
+  max = 200;
+  return 0;
+}
+
+REPNAME* IniRepAddName(REPNAME*& table, LONG& count, LONG& max) {
+  if (count >= max) {
+    LONG larger = max + 200;
+    auto* fresh = static_cast<REPNAME*>(IniCalloc(static_cast<size_t>(larger), sizeof(REPNAME), 1104));
+    if (fresh == nullptr) return nullptr;
+    if (table != nullptr) std::memcpy(fresh, table, sizeof(REPNAME) * static_cast<size_t>(count));
+    IniFree(table);
+    table = fresh;
+    max = larger;
+  }
+  REPNAME* entry = &table[count++];
+  *entry = REPNAME{};
+  return entry;
+}
+
+void IniRepFreeNames(REPNAME*& table, LONG& count, LONG& max) {
+  for (LONG i = 0; table != nullptr && i < count; ++i) {
+    IniFree(table[i].App);
+    IniFree(table[i].Key);
+    IniFree(table[i].Txt);
+  }
+  IniFree(table);
+  table = nullptr;
+  count = max = 0;
+}
+
+void IniRepDetachNames(REPNAME* table, LONG count) {
+  // The worker owns the window's records between its requests, as it does
+  // when it gives a line a new text.
+  for (LONG i = 0; table != nullptr && i < count; ++i) {
+    if (table[i].prrRep != nullptr) table[i].prrRep->pEntry = nullptr;
+    table[i].prrRep = nullptr;
+  }
+}
+
+namespace {
+
+ULONG IniRepSendList(SENDREQUEST* pRequest, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  pRequest->hwnd = hwndAppListbox;
+  pRequest->msg = msg;
+  pRequest->mp1 = mp1;
+  pRequest->mp2 = mp2;
+  pRequest->result = 0;
+  return IniPostListboxMsg(pRequest);
+}
+
+}  // namespace
+
+ULONG IniRepQueryAppItem(SENDREQUEST* pRequest, LONG index, std::string& name) {
+  name.clear();
+  // The name is asked for whole, so a long one is never looked up cut.
+  ULONG code = IniRepSendList(pRequest, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(static_cast<USHORT>(index)), MPVOID);
+  if (code != 0) return code;
+  LONG length = static_cast<LONG>(pRequest->result);
+  if (length <= 0) return 0;
+  std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
+  code = IniRepSendList(pRequest, LM_QUERYITEMTEXT,
+                        MPFROM2SHORT(static_cast<USHORT>(index), static_cast<USHORT>(text.size())),
+                        MPFROMP(text.data()));
+  if (code != 0) return code;
+  text.back() = '\0';
+  name = text.data();
+  return 0;
+}
+
+ULONG IniRepQueryKeys(HINI hini, PCSZ pszApp, std::vector<std::string>& keys) {
+  keys.clear();
+  ULONG size = 0;
+  if (!IniQueryProfileSize(hini, pszApp, nullptr, &size)) return 1110;
+  if (size <= 1) return 0;
+  std::vector<char> list(size, '\0');
+  ULONG got = size;
+  if (!PrfQueryProfileData(hini, pszApp, nullptr, list.data(), &got)) return 1126;
+  // The names end at an empty one or at the last byte read, whichever
+  // comes first; a name the list cuts off is taken as far as it goes.
+  size_t at = 0;
+  size_t end = std::min<size_t>(got, list.size());
+  while (at < end && list[at] != '\0') {
+    size_t stop = at;
+    while (stop < end && list[stop] != '\0') ++stop;
+    keys.emplace_back(list.data() + at, stop - at);
+    at = stop + 1;
+  }
+  return 0;
+}
+
+void IniRepHoldName(const void* pEntry) {
+  IniFree(pchErrorText);
+  pchErrorText = static_cast<PSZ>(IniMalloc(360, 0));
+  if (pchErrorText != nullptr) std::snprintf(pchErrorText, 360, "Hold=%p", pEntry);
+}
+
+void IniRepDumpNameLine(PSZ pszBuffer, PCSZ pszTag, REPNAME* table, LONG count, LONG max, LONG seq) {
+  if (seq == 0) {
+    std::snprintf(pszBuffer, 360, "%s Max=%d Count=%d", pszTag, static_cast<int>(max), static_cast<int>(count));
+    return;
+  }
+  if (seq < 1 || seq > count || table == nullptr) return;
+  const REPNAME& e = table[seq - 1];
+  auto yes = [](ULONG flag) { return flag == 1 ? "Yes" : "No"; };
+  std::snprintf(pszBuffer, 360, "%s Seq=%d/%d Loc=%p Val=%s Rea=%u Del=%s AutoRep=%s prrRep=%p", pszTag,
+                static_cast<int>(seq - 1), static_cast<int>(count), static_cast<const void*>(&e), yes(e.Val),
+                static_cast<unsigned>(e.Rea), yes(e.Del), yes(static_cast<ULONG>(e.AutoRep)),
+                static_cast<void*>(e.prrRep));
+  for (const auto& [label, text] : {std::pair<PCSZ, PCSZ>{" App=", e.App}, {" Key=", e.Key}, {" Txt=", e.Txt}}) {
+    size_t used = std::strlen(pszBuffer);
+    if (text == nullptr || std::strlen(text) + used + 5 >= 360) continue;
+    std::snprintf(pszBuffer + used, 360 - used, "%s%s", label, text);
+  }
+}

@@ -1,0 +1,130 @@
+// Keys of the shown file whose value has no byte at all. A value of one
+// zero byte is a value; only a size of 0 counts. Nothing of these keys is
+// saved: a deleted empty value loses nothing.
+//
+// A deletion changes the shown file, so the path-name and WPS tables,
+// which were judged against it, are dropped and collected again at their
+// next use. Path-name lines that stand in the window stay as text.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/inibox.h"
+#include "core/inicommn.h"
+#include "core/iniglob.h"
+#include "core/iniprf.h"
+#include "core/iniutil.h"
+#include "platform/dos/dossem.h"
+#include "repair/inirpnam.h"
+
+REPNAME* przMain = nullptr;
+LONG sZeroLenCount = 0;
+LONG sZeroLenMax = 0;
+
+namespace {
+
+constexpr ULONG ROUTINE_FILL = 74;
+constexpr ULONG ROUTINE_PASS = 75;
+constexpr ULONG REASON_ZERO = 24;
+
+// 0, 1 after a failure already reported, or the code of the failure.
+ULONG IniRepCollectZeroLen(SENDREQUEST* pRequest) {
+  // The table exists from here on, also when no key is found, so the
+  // next run does not read the file again.
+  if (IniRepStartNames(przMain, sZeroLenMax) != 0) return 1;
+  for (LONG index = 0; index < sAppCount; ++index) {
+    if (fESCHit) {
+      IniRepResetZeroLen();
+      return 0;
+    }
+    std::string app;
+    ULONG code = IniRepQueryAppItem(pRequest, index, app);
+    if (code != 0) return code;
+    if (app.empty()) continue;
+    std::vector<std::string> keys;
+    code = IniRepQueryKeys(hiniCurrent, app.c_str(), keys);
+    if (code != 0) return code;
+    for (const std::string& key : keys) {
+      ULONG size = 0;
+      if (!IniQueryProfileSize(hiniCurrent, app.c_str(), key.c_str(), &size)) return 1110;
+      if (size != 0) continue;
+      REPNAME* e = IniRepAddName(przMain, sZeroLenCount, sZeroLenMax);
+      if (e == nullptr) return 1;
+      e->Rea = REASON_ZERO;
+      e->AutoRep = IniRepAutoRepair(REASON_ZERO);
+      e->App = IniStrDup(app.c_str(), 1104);
+      e->Key = IniStrDup(key.c_str(), 1104);
+      if (e->App == nullptr || e->Key == nullptr) return 1;
+    }
+  }
+  return 0;
+}
+
+REPFIELDS IniRepZeroFields(PVOID, ULONG index) {
+  REPNAME& e = przMain[index];
+  REPFIELDS f;
+  f.pEntry = &e;
+  f.pDel = &e.Del;
+  f.pAutoRep = &e.AutoRep;
+  f.pprrRep = &e.prrRep;
+  f.ppTxt = &e.Txt;
+  return f;
+}
+
+PSZ IniRepZeroText(PVOID, ULONG index) {
+  const REPNAME& e = przMain[index];
+  std::string text = std::string(e.App) + "/" + e.Key + " - Invalid - " + IniRepErrorReason(e.Rea);
+  return IniStrDup(text.c_str(), 1104);
+}
+
+ULONG IniRepZeroDelete(PVOID, ULONG index, REPREQUEST*) {
+  const REPNAME& e = przMain[index];
+  if (!IniWriteProfileData(hiniCurrent, e.App, e.Key, nullptr, 0)) {
+    IniRepHoldName(&e);
+    return 1108;
+  }
+  // The shown file changed under the tables judged against it.
+  IniRepDetachNames(prnMain, sNamesCount);
+  IniRepResetNames();
+  IniRepResetWPS();
+  return 0;
+}
+
+}  // namespace
+
+ULONG IniRepFillZeroLen() {
+  SENDREQUEST request{};
+  if (DosCreateEventSem(nullptr, &request.hev, 0, TRUE) != NO_ERROR) return IniThreadErrorExit(1101, ROUTINE_FILL);
+  ULONG code = 0;
+  if (przMain == nullptr) {
+    fESCHit = FALSE;
+    code = IniRepCollectZeroLen(&request);
+    if (code != 0 && przMain != nullptr && sZeroLenCount > 0) IniRepHoldName(&przMain[sZeroLenCount - 1]);
+  }
+  if (DosCloseEventSem(request.hev) != NO_ERROR && code == 0) code = 1101;
+  IniThreadErrorExit(code, ROUTINE_FILL);
+  return code;
+}
+
+BOOL IniRepHaveZeroLen() { return przMain != nullptr; }
+
+ULONG IniRepZeroLen(REPREQUEST* pRequest) {
+  REPPASS pass;
+  pass.ulKind = INI_REP_ZEROLEN;
+  pass.ulCount = static_cast<ULONG>(sZeroLenCount);
+  pass.ulRoutine = ROUTINE_PASS;
+  pass.pfnFields = IniRepZeroFields;
+  pass.pfnText = IniRepZeroText;
+  pass.pfnRepair = IniRepZeroDelete;
+  return IniRepRunPass(pRequest, pass);
+}
+
+void IniRepClearZeroLen() {
+  for (LONG i = 0; przMain != nullptr && i < sZeroLenCount; ++i) przMain[i].prrRep = nullptr;
+}
+
+void IniRepResetZeroLen() { IniRepFreeNames(przMain, sZeroLenCount, sZeroLenMax); }
+
+void IniRepDumpZer(PSZ pszBuffer, LONG seq) {
+  IniRepDumpNameLine(pszBuffer, "Zer", przMain, sZeroLenCount, sZeroLenMax, seq);
+}
