@@ -20,13 +20,11 @@ ULONG IniRepNotAvailable(REPREQUEST* pRequest, ULONG kind, PCSZ pszWhat) {
 
 }  // namespace
 
-INI_PENDING ULONG IniRepFillObjects() { return 0; }
 INI_PENDING ULONG IniRepFillWPS() { return 0; }
 INI_PENDING ULONG IniRepFillPMProg() { return 0; }
 INI_PENDING ULONG IniRepFillPrinter() { return 0; }
 
 // The passes run, so that each shows its notice.
-INI_PENDING BOOL IniRepHaveObjects() { return TRUE; }
 INI_PENDING BOOL IniRepHaveWPS() { return TRUE; }
 INI_PENDING BOOL IniRepHavePMProg() { return TRUE; }
 INI_PENDING BOOL IniRepHavePrinter() { return TRUE; }
@@ -41,11 +39,9 @@ INI_PENDING ULONG IniRepPMProg(REPREQUEST* r) {
 }
 INI_PENDING ULONG IniRepPrinter(REPREQUEST* r) { return IniRepNotAvailable(r, INI_REP_PRINTER, "Printer Entry Repair"); }
 
-INI_PENDING void IniRepClearObjects() {}
 INI_PENDING void IniRepClearWPS() {}
 INI_PENDING void IniRepClearPMProg() {}
 INI_PENDING void IniRepClearPrinter() {}
-INI_PENDING void IniRepResetObjects() {}
 INI_PENDING void IniRepResetWPS() {}
 INI_PENDING void IniRepResetPMProg() {}
 INI_PENDING void IniRepResetPrinter() {}
