@@ -882,6 +882,14 @@ TEST_F(PresenterFrame, MinimizeGoesToTheHostAndRestoreGivesTheSameRectangleBack)
       },
       5000));
   PlatPresenterSync();
+  // The host window takes the new state on its own thread: it is waited for.
+  EXPECT_TRUE(PlatDriverWaitFor(
+      [&] {
+        bool minimized = false;
+        OnGui([&] { minimized = PlatQtWidget(app_.frame)->windowState() & Qt::WindowMinimized; });
+        return minimized;
+      },
+      5000));
   OnGui([&] {
     PmWidget* frame = PlatQtWidget(app_.frame);
     EXPECT_TRUE(frame->windowState() & Qt::WindowMinimized);
@@ -898,6 +906,16 @@ TEST_F(PresenterFrame, MinimizeGoesToTheHostAndRestoreGivesTheSameRectangleBack)
       },
       5000));
   PlatPresenterSync();
+  EXPECT_TRUE(PlatDriverWaitFor(
+      [&] {
+        bool restored = false;
+        OnGui([&] {
+          PmWidget* frame = PlatQtWidget(app_.frame);
+          restored = !(frame->windowState() & Qt::WindowMinimized) && frame->geometry() == before;
+        });
+        return restored;
+      },
+      5000));
   OnGui([&] {
     PmWidget* frame = PlatQtWidget(app_.frame);
     EXPECT_FALSE(frame->windowState() & Qt::WindowMinimized);
