@@ -7,11 +7,11 @@
 #include "browser/inibox.h"
 #include "browser/inipos.h"
 #include "repair/inirpnam.h"
-#include "tests/repair/reptest.h"
+#include "tests/repair/repruntest.h"
 
 namespace {
 
-using reptest::IniRepWorkerTest;
+using reptest::IniRepRunTest;
 
 std::atomic<bool> fEscapeOnList{false};
 
@@ -26,17 +26,16 @@ MRESULT ListServer(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-class IniRepFileTest : public IniRepWorkerTest {
+class IniRepFileTest : public IniRepRunTest {
  protected:
   void SetUp() override {
-    IniRepWorkerTest::SetUp();
+    IniRepRunTest::SetUp();
     std::filesystem::create_directories(Host("OS2"));
     setenv("OS2_DRIVES", ("C=" + dir_ + "/c;R=,removable").c_str(), 1);
     WinRegisterClass(habMain, "RepTestLists", ListServer, 0, 0);
     hwndPost = WinCreateWindow(HWND_DESKTOP, "RepTestLists", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 3, nullptr, nullptr);
     hwndAppListbox = WinCreateWindow(HWND_DESKTOP, WC_LISTBOX, "", 0, 0, 0, 100, 100, 0, HWND_TOP, 4, nullptr, nullptr);
     fEscapeOnList = false;
-    pchRepSaveFile = IniStrDup("C:\\SAVE.INI", 0);
   }
   void TearDown() override {
     WinDestroyWindow(hwndAppListbox);
@@ -44,7 +43,7 @@ class IniRepFileTest : public IniRepWorkerTest {
     hwndAppListbox = 0;
     hwndPost = hwndMain;
     sAppCount = 0;
-    IniRepWorkerTest::TearDown();
+    IniRepRunTest::TearDown();
   }
 
   // Shows a file of these applications; the list names those listed.
@@ -57,43 +56,6 @@ class IniRepFileTest : public IniRepWorkerTest {
     }
     sAppCount = static_cast<LONG>(listed.size());
   }
-
-  // One whole run of the worker, as Execute starts it.
-  void Run(ULONG mode, ULONG type, BOOL load = TRUE) {
-    reMain = REPREQUEST{};
-    reMain.Type = static_cast<LONG>(mode);
-    reMain.Repair = type;
-    reMain.LoadNeeded = load;
-    if (load) {
-      WinSendMsg(hwndRepListBox, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE));
-      sRepListCurr = 0;
-      for (ULONG kind = 1; kind < INI_REP_KINDS; ++kind) rkRepKinds[kind].pfnClear();
-    }
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      IniRepThread(0);
-      done = true;
-    });
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
-    worker.join();
-    while (PlatDriverPump() != 0) {
-    }
-  }
-
-  static bool HasKey(HINI hini, const char* app, const char* key) {
-    ULONG size = 0;
-    return PrfQueryProfileSize(hini, app, key, &size);
-  }
-  static fixture::Bytes SavedValue(const char* app, const char* key, bool* found) {
-    HINI hini = PrfOpenProfile(habMain, "C:\\SAVE.INI");
-    fixture::Bytes value(100);
-    ULONG size = static_cast<ULONG>(value.size());
-    *found = hini != 0 && PrfQueryProfileData(hini, app, key, value.data(), &size);
-    value.resize(*found ? size : 0);
-    if (hini != 0) PrfCloseProfile(hini);
-    return value;
-  }
-  size_t Boxes() const { return PlatDriverMessageBoxes().size(); }
 };
 
 const char kMissing[] = "C:\\NOSUCH\\A.EXE";
