@@ -20,19 +20,6 @@ std::vector<std::string>& IniPendingLog() {
   return log;
 }
 
-void IniPendingNote(PCSZ pszName, long a = -1, long b = -1) {
-  char text[120];
-  if (b != -1) {
-    std::snprintf(text, sizeof text, "%s(%ld, %ld)", pszName, a, b);
-  } else if (a != -1) {
-    std::snprintf(text, sizeof text, "%s(%ld)", pszName, a);
-  } else {
-    std::snprintf(text, sizeof text, "%s()", pszName);
-  }
-  std::lock_guard<std::mutex> lock(mtxPending);
-  IniPendingLog().push_back(text);
-}
-
 }  // namespace
 
 std::vector<std::string> IniPendingCalls() {
@@ -53,22 +40,9 @@ void IniPendingClear() {
   }
 INI_PENDING_DLGPROC(IniDeskDefDlgProc)
 INI_PENDING_DLGPROC(IniSupFileDlgProc)
-INI_PENDING_DLGPROC(IniBackDescDlgProc)
 INI_PENDING_DLGPROC(IniClassListDlgProc)
 #undef INI_PENDING_DLGPROC
 
 INI_PENDING LONG sKeyCount = 0;
 
-#define INI_PENDING_ACTION(type, name) \
-  INI_PENDING type name() {            \
-    IniPendingNote(#name);             \
-    return 0;                          \
-  }
-INI_PENDING_ACTION(ULONG, IniDeskDoBackup)
-INI_PENDING_ACTION(ULONG, IniDeskDoSupBackup)
-INI_PENDING_ACTION(ULONG, IniDeskDoSupRestore)
-INI_PENDING_ACTION(ULONG, IniDeskRestoreID)
-INI_PENDING_ACTION(ULONG, IniDeskResetAttr)
-INI_PENDING_ACTION(ULONG, IniDeskResetIni)
-#undef INI_PENDING_ACTION
 

@@ -11,6 +11,7 @@
 #include "browser/inicmd.h"
 #include "browser/inimove.h"  // IniDoMoveCopy, IniDoBackup
 #include "core/inicond.h"     // IniChangeUserSystem, IniResetDesk, IniCondenseFile
+#include "desktop/inidesk.h"  // the desktop menu's actions and command files
 #include "platform/os2def.h"
 #include "platform/pm/pmdef.h"
 #include "browser/iniexpl.h"  // IniExplainDlgProc
@@ -19,25 +20,11 @@
 // ---- Dialog procedures --------------------------------------------------------
 MRESULT IniDeskDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 3500
 MRESULT IniSupFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 10101
-MRESULT IniBackDescDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);   // 12501, the backup kind
 MRESULT IniClassListDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // 12601
 
 // ---- Browser operations ---------------------------------------------------------
 // Keys in the Keys list.
 extern LONG sKeyCount;
-
-// ---- Desktop backup and restore -----------------------------------------------------
-ULONG IniDeskDoBackup();
-ULONG IniDeskDoSupBackup();
-ULONG IniDeskDoSupRestore();
-ULONG IniDeskRestoreID();
-ULONG IniDeskResetAttr();
-ULONG IniDeskResetIni();
-// 0 written, 1 stopped, -1 failed.
-LONG IniDeskBuildBackCmd();
-LONG IniDeskBuildRestoreCmd(ULONG ulQuiet);
-LONG IniDeskBuildSupBackCmd();
-LONG IniDeskBuildSupRestoreCmd();
 
 // ---- What the stand-ins were asked ----------------------------------------------------
 // Each stand-in records its call as "Name(arg, arg)"; a landed operation

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os2def.h"
+#include "platform/pm/pmdef.h"
 
 // The full path of the desktop folder in new memory (free with IniFree):
 // empty when the user profile has no "<WP_DESKTOP>" entry or the entry
@@ -61,3 +62,44 @@ void IniDeskRotationLines(std::vector<std::string>& lines, const std::string& di
 // name holds a character a command line would act on (a quote, "&", "<",
 // ">", "|", "^" or a control character).
 BOOL IniDeskCmdName(const std::string& name, std::string& written);
+
+// ---- The desktop menu's actions ----------------------------------------------------
+// Each returns 0 (done, stopped by the user or after a message), 1 (a
+// called routine failed and reported it) or a code of its own, reported.
+
+struct HoldFEA;
+
+// The dialogs of the desktop menu and their controls.
+constexpr ULONG INI_DLG_BACKDESC = 12501;
+constexpr ULONG INI_DESC_LIST = 12502;
+
+ULONG IniDeskDoBackup();      // Backup Desktop
+ULONG IniDeskDoSupBackup();   // Do Supplemental Backup
+ULONG IniDeskDoSupRestore();  // Do Supplemental Restore
+ULONG IniDeskRestoreID();     // Restore Desktop ID
+ULONG IniDeskResetAttr();     // Restore Desktop Directory
+ULONG IniDeskResetIni();      // Restore Desktop INI Files
+
+// The generation to restore: type 1 gives the full path of the chosen
+// desktop archive, type 3 the supplemental generation as two digits, in
+// new memory; *ppszOut stays null when the user cancels.
+ULONG IniDeskGetGen(LONG lDefault, PSZ* ppszOut, ULONG ulType);
+
+// Writes the description onto generation 01 of the kind (3402 desktop,
+// 3412 supplemental, 3408 portable), asking for its text; only an archive
+// written since the start of the backup session that the program waited
+// for gets one.
+ULONG IniAddBackupName(ULONG ulKind);
+
+// The start of the backup session a description may follow (0: none), as
+// the time key of IniDeskSessionNow; for the actions and their tests.
+void IniDeskSetSessionStart(ULONG ulKey);
+ULONG IniDeskSessionNow();
+
+// The text of the first ".COMMENTS" of a hold list when it is ASCII text,
+// bounded by the value's length and its own length field.
+BOOL IniDeskCommentsText(const HoldFEA* list, std::string& text);
+
+// Dialog 12501: the create parameter points at the backup kind; OK puts
+// the chosen generation there.
+MRESULT IniBackDescDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

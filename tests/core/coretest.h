@@ -45,9 +45,7 @@ class IniCoreTest : public ::testing::Test {
     setenv("USER_INI", (dir_ + "/OS2.INI").c_str(), 1);
     setenv("SYSTEM_INI", (dir_ + "/OS2SYS.INI").c_str(), 1);
     PrfTestForgetPair();
-    PlatDriverOptions options;
-    options.modalLimitMs = 5000;
-    PlatDriverStart(options);
+    PlatDriverStart(driverOptions_);
     habMain = WinInitialize(0);
     hmqMain = WinCreateMsgQueue(habMain, 30);
     ulMainThread = IniQueryThreadId();
@@ -124,6 +122,12 @@ class IniCoreTest : public ::testing::Test {
 
   std::string dir_;
   std::vector<HWND> windows_;
+  // A derived fixture may change them before this SetUp runs.
+  PlatDriverOptions driverOptions_ = [] {
+    PlatDriverOptions options;
+    options.modalLimitMs = 5000;
+    return options;
+  }();
 };
 
 }  // namespace coretest

@@ -3,6 +3,9 @@
 // file run by the command processor stand-in.
 #include <zip.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +17,13 @@
 #include "desktop/inidesk.h"
 #include "platform/cmd/cmdtest.h"
 #include "platform/dos/dosea.h"
+#include "platform/dos/dosfile.h"
 #include "platform/dos/dospath.h"
+#include "platform/prf/prftest.h"
+#include "platform/wps/wps.h"
+#include "platform/wps/wpstest.h"
+#include "platform/pm/winctl.h"
+#include "core/inigfile.h"
 #include "tests/core/coretest.h"
 #include "tests/support/desktopbuilder.h"
 
@@ -491,6 +500,414 @@ TEST_F(IniDeskRestoreTest, TheSupplementalRestoreCoversEveryListedDrive) {
   EXPECT_EQ(r.exit, 0) << r.err << r.out;
   EXPECT_EQ(cmdtestRead(C("CONFIG.SYS")), "config");
   EXPECT_EQ(cmdtestRead(dir_ + "/d/X.TXT"), "on d");
+}
+
+
+// ---- The desktop menu's actions ---------------------------------------------------
+
+class IniDeskActTest : public IniDeskRestoreTest {
+ protected:
+  void SetUp() override {
+    IniDeskRestoreTest::SetUp();
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) oldCwd_ = cwd;
+    // Temporary command files go into the current directory.
+    ASSERT_EQ(chdir((dir_ + "/c").c_str()), 0);
+    fDeskNameBackup = 0;
+    fDeskAutoRest = 0;
+    fResIDAsk = fResetAttrAsk = fResetIniAsk = 0;
+    fHelpAttempted = TRUE;
+    ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtxStringDialog, 0, FALSE), NO_ERROR);
+  }
+  void TearDown() override {
+    DosCloseMutexSem(hmtxStringDialog);
+    hmtxStringDialog = 0;
+    IniDeskSetSessionStart(0);
+    if (!oldCwd_.empty()) {
+      EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
+    }
+    ::unsetenv("OS2_QUENDRIL_LOG");
+    IniDeskRestoreTest::TearDown();
+  }
+  static void AnswerString(const std::string& text, ULONG button = DID_OK, std::string* title = nullptr) {
+    PlatDriverExpectDialog(301, [text, button, title](HWND d) {
+      if (title != nullptr) *title = PlatDriverWindowText(d);
+      WinSetDlgItemText(d, 302, text.c_str());
+      PlatDriverPressButton(d, button);
+    });
+  }
+  static std::vector<std::string> ListLines(HWND d, ULONG id) {
+    std::vector<std::string> lines;
+    LONG n = LONGFROMMR(WinSendDlgItemMsg(d, id, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    for (LONG i = 0; i < n; ++i) {
+      char text[400] = "";
+      WinSendDlgItemMsg(d, id, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof text), MPFROMP(text));
+      lines.push_back(text);
+    }
+    return lines;
+  }
+  // The ".COMMENTS" attributes of a file: their values.
+  static std::vector<std::vector<BYTE>> Comments(const std::string& os2Path) {
+    FEALIST all;
+    std::vector<std::vector<BYTE>> out;
+    if (DosQueryAllEAs(os2Path.c_str(), all) != NO_ERROR) return out;
+    for (const FEA& f : all) {
+      if (f.szName == ".COMMENTS") out.push_back(f.value);
+    }
+    return out;
+  }
+  static std::vector<BYTE> CommentValue(const std::string& text) {
+    std::string bytes = std::string("\xFD\xFF") + static_cast<char>(text.size() + 1) + '\0' + text + '\0';
+    std::vector<BYTE> v(bytes.begin(), bytes.end());
+    return v;
+  }
+  // The live pair becomes C:\OS2\OS2.INI and C:\OS2\OS2SYS.INI, real
+  // profiles holding the desktop, as the restores expect.
+  void LivePairOnC() {
+    std::filesystem::remove(C("OS2/OS2.INI"));
+    std::filesystem::remove(C("OS2/OS2SYS.INI"));
+    HINI user = PrfOpenProfile(habMain, userText_);
+    HINI sys = PrfOpenProfile(habMain, sysText_);
+    ASSERT_NE(user, 0u);
+    ASSERT_NE(sys, 0u);
+    fixture::DesktopSpec spec;
+    spec.cRoot = dir_ + "/c";
+    std::string error;
+    ASSERT_TRUE(fixture::WriteDesktop(user, sys, spec, &error)) << error;
+    ASSERT_TRUE(PrfWriteProfileData(user, "Mine", "Key", "before", 7));
+    PrfCloseProfile(user);
+    PrfCloseProfile(sys);
+    PRFPROFILE pair{0, userText_, 0, sysText_};
+    ASSERT_TRUE(PrfReset(habMain, &pair));
+  }
+  std::string oldCwd_;
+};
+
+TEST_F(IniDeskActTest, ABackupWithItsDescriptionAndTheDescriptionsDialog) {
+  fDeskNameBackup = 1;
+  FEA other;
+  other.szName = "OTHER";
+  other.value = {0xFE, 0xFF, 1, 0, 'x'};
+  std::string title;
+  AnswerString("Weekly", DID_OK, &title);
+  ASSERT_EQ(IniDeskDoBackup(), 0u);
+  EXPECT_EQ(title, "Enter Desktop Backup Generation Description");
+  ASSERT_EQ(Comments("C:\\BACK\\SYSBCK01.ZIP"), (std::vector<std::vector<BYTE>>{CommentValue("Weekly")}));
+  EXPECT_EQ(CommentValue("Weekly").size(), std::string("Weekly").size() + 5);
+  ASSERT_EQ(DosSetPathEA("C:\\BACK\\SYSBCK01.ZIP", other, TRUE), NO_ERROR);
+
+  // The second backup: its description cancelled, the first generation
+  // keeps its text across the rotation.
+  AnswerString("", DID_CANCEL);
+  ASSERT_EQ(IniDeskDoBackup(), 0u);
+  EXPECT_TRUE(Comments("C:\\BACK\\SYSBCK01.ZIP").empty());
+  EXPECT_EQ(Comments("C:\\BACK\\SYSBCK02.ZIP"), (std::vector<std::vector<BYTE>>{CommentValue("Weekly")}));
+
+  // An empty answer is the dated text; a replaced description leaves the
+  // other attributes alone.
+  IniDeskSetSessionStart(IniDeskSessionNow() - 30);  // the session began a minute ago
+  AnswerString("Old");
+  ASSERT_EQ(IniAddBackupName(3402), 0u);
+  ASSERT_EQ(DosSetPathEA("C:\\BACK\\SYSBCK01.ZIP", other, TRUE), NO_ERROR);
+  AnswerString("");
+  ASSERT_EQ(IniAddBackupName(3402), 0u);
+  auto now = Comments("C:\\BACK\\SYSBCK01.ZIP");
+  ASSERT_EQ(now.size(), 1u);
+  std::string text(now[0].begin() + 4, now[0].end() - 1);
+  EXPECT_EQ(text.rfind("Backup Created on ", 0), 0u) << text;
+  EXPECT_EQ(text.size(), std::string("Backup Created on MM/DD/YY at HH:MM").size());
+  FEALIST kept;
+  ASSERT_EQ(DosQueryPathEAs("C:\\BACK\\SYSBCK01.ZIP", {"OTHER"}, kept), NO_ERROR);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].value, other.value);
+
+  // Three generations listed with their descriptions; OK on the second
+  // line gives generation 2.
+  sDeskMaxGen = 3;
+  std::filesystem::copy_file(C("BACK/SYSBCK02.ZIP"), C("BACK/SYSBCK03.ZIP"));
+  ASSERT_EQ(DosSetPathEA("C:\\BACK\\SYSBCK03.ZIP", [] {
+              FEA f;
+              f.szName = ".COMMENTS";
+              f.value = {0xFD, 0xFF, 200, 0, 'L', 'o', 'n', 'g'};  // a length past the value: bounded
+              return f;
+            }(), TRUE), NO_ERROR);
+  std::vector<std::string> lines;
+  PlatDriverExpectDialog(INI_DLG_BACKDESC, [&](HWND d) {
+    lines = ListLines(d, INI_DESC_LIST);
+    WinSendDlgItemMsg(d, INI_DESC_LIST, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
+    PlatDriverPressButton(d, DID_OK);
+  });
+  ULONG kind = 3402;
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, IniBackDescDlgProc, 0, INI_DLG_BACKDESC, &kind), 1u);
+  EXPECT_EQ(kind, 2u);
+  EXPECT_EQ(lines[0].rfind("Generation 1 - Backup Created on ", 0), 0u);
+  EXPECT_EQ(lines[1], "Generation 2 - Weekly");
+  EXPECT_EQ(lines[2], "Generation 3 - Long");
+  // With generation 1 gone, no line for it.
+  ASSERT_EQ(DosDelete("C:\\BACK\\SYSBCK01.ZIP"), NO_ERROR);
+  PlatDriverExpectDialog(INI_DLG_BACKDESC, [&](HWND d) {
+    lines = ListLines(d, INI_DESC_LIST);
+    PlatDriverPressButton(d, DID_CANCEL);
+  });
+  kind = 3402;
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, IniBackDescDlgProc, 0, INI_DLG_BACKDESC, &kind), 2u);
+  EXPECT_EQ(kind, 3402u);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Generation 2 - Weekly", "Generation 3 - Long"}));
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
+TEST_F(IniDeskActTest, TheDescriptionsDialogsOwnMessages) {
+  struct Case {
+    ULONG kind;
+    LONG generations;
+    const char* message;
+  } cases[] = {
+      {3402, 0, "Maximum Generations is Zero"},
+      {3407, 2, "Invalid Backup Type Passed to Dialog"},
+      {3408, 2, "One of the Required Direcories or Filenames are Missing"},
+  };
+  for (const auto& c : cases) {
+    sDeskMaxGen = c.generations;
+    PlatDriverExpectMessageBox(c.message, MBID_OK);
+    ULONG kind = c.kind;
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, IniBackDescDlgProc, 0, INI_DLG_BACKDESC, &kind), 0u) << c.message;
+  }
+  // No generation at all: an empty list, and OK gives generation 1.
+  sDeskMaxGen = 2;
+  PlatDriverExpectDialog(INI_DLG_BACKDESC, [](HWND d) { PlatDriverPressButton(d, DID_OK); });
+  ULONG kind = 3412;
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, IniBackDescDlgProc, 0, INI_DLG_BACKDESC, &kind), 1u);
+  EXPECT_EQ(kind, 1u);
+  // The generation choice with descriptions on: nothing there, so the
+  // chosen generation does not exist.
+  fDeskNameBackup = 1;
+  PlatDriverExpectDialog(INI_DLG_BACKDESC, [](HWND d) { PlatDriverPressButton(d, DID_OK); });
+  PlatDriverExpectMessageBox("C:\\BACK\\SYSBCK01.ZIP - Does not exist.", MBID_NO);
+  PSZ out = nullptr;
+  EXPECT_EQ(IniDeskGetGen(1, &out, 1), 0u);
+  EXPECT_EQ(out, nullptr);
+  sDeskMaxGen = 0;
+  PlatDriverExpectMessageBox("Maximum Generations is Zero", MBID_OK);
+  EXPECT_EQ(IniDeskGetGen(1, &out, 1), 0u);
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(IniDeskActTest, NoDescriptionWithoutAWaitedSessionThatWroteTheArchive) {
+  fDeskNameBackup = 1;
+  std::ofstream(C("BACK/SYSBCK01.ZIP")) << "old";
+  // No session: nothing asked, nothing written.
+  EXPECT_EQ(IniAddBackupName(3402), 0u);
+  EXPECT_TRUE(Comments("C:\\BACK\\SYSBCK01.ZIP").empty());
+  // A session that did not write generation 01 (a failed backup) gives
+  // it no text.
+  std::filesystem::last_write_time(C("BACK/SYSBCK01.ZIP"),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+  IniDeskSetSessionStart(IniDeskSessionNow());
+  EXPECT_EQ(IniAddBackupName(3402), 0u);
+  EXPECT_TRUE(Comments("C:\\BACK\\SYSBCK01.ZIP").empty());
+  EXPECT_EQ(PlatDriverUnanswered(), 0u);
+  // Descriptions off: the backup does not wait and writes none.
+  fDeskNameBackup = 0;
+  std::filesystem::remove(C("BACK/SYSBCK01.ZIP"));
+  ASSERT_EQ(IniDeskDoBackup(), 0u);
+  EXPECT_TRUE(PlatDriverWaitFor([&] { return std::filesystem::exists(C("BACK/SYSBCK01.zip")) &&
+                                             !std::filesystem::exists(C("BACK/SYSBDR01.ZIP")); },
+                                60000));
+  EXPECT_TRUE(Comments("C:\\BACK\\SYSBCK01.ZIP").empty());
+}
+
+TEST_F(IniDeskActTest, TheGenerationAnswerIsCheckedAndItsArchiveMustExist) {
+  ASSERT_EQ(IniDeskBuildBackCmd(), 0);
+  ASSERT_EQ(PlatCmdTestRun("/C \"\"C:\\BACK\\SYSBACK.CMD\"\"").exit, 0);
+  std::filesystem::create_directories(C("BACK/x"));
+  std::ofstream(C("BACK/SUPBCK01.ZIP")) << "sup";
+  std::string title;
+  AnswerString("x1", DID_OK, &title);
+  PlatDriverExpectMessageBox("x1 - is an invalid response.\n\nDo you want to try again?", MBID_YES);
+  AnswerString("");
+  PlatDriverExpectMessageBox(" - is an invalid response.", MBID_YES);
+  AnswerString("5");
+  PlatDriverExpectMessageBox("C:\\BACK\\SYSBCK05.ZIP - Does not exist.\n\nDo you want to try again?", MBID_YES);
+  AnswerString("1");
+  PSZ out = nullptr;
+  ASSERT_EQ(IniDeskGetGen(1, &out, 1), 0u);
+  EXPECT_EQ(title, "Enter Backup Generation to Use");
+  ASSERT_NE(out, nullptr);
+  EXPECT_STREQ(out, "C:\\BACK\\SYSBCK01.ZIP");
+  IniFree(out);
+  AnswerString("1");
+  ASSERT_EQ(IniDeskGetGen(1, &out, 3), 0u);
+  ASSERT_NE(out, nullptr);
+  EXPECT_STREQ(out, "01");
+  IniFree(out);
+  AnswerString("x");
+  PlatDriverExpectMessageBox("x - is an invalid response.", MBID_NO);
+  EXPECT_EQ(IniDeskGetGen(1, &out, 1), 0u);
+  EXPECT_EQ(out, nullptr);
+  AnswerString("1", DID_CANCEL);
+  EXPECT_EQ(IniDeskGetGen(1, &out, 1), 0u);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
+TEST_F(IniDeskActTest, RestoreDesktopIDGivesTheFolderItsIdBack) {
+  HOBJECT folder = WinQueryObject("C:\\DESKTOP");
+  ASSERT_NE(folder, 0u);
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Workplace:Location", "<WP_DESKTOP>", nullptr, 0));
+  PlatDriverExpectMessageBox("The Desktop information could not be found in the INI File", MBID_OK);
+  EXPECT_EQ(IniDeskRestoreID(), 0u);
+  EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 0u);
+
+  ULONG handle = folder;
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Workplace:Location", "<WP_DESKTOP>", &handle, 4));
+  fResIDAsk = 1;
+  PlatDriverExpectMessageBox("You are about to reset the ID of your Desktop.", MBID_NO);
+  EXPECT_EQ(IniDeskRestoreID(), 0u);
+  PlatDriverExpectMessageBox("You are about to reset the ID of your Desktop.", MBID_YES);
+  PlatDriverExpectMessageBox("The Desktop ID Restore was Successful", MBID_OK);
+  EXPECT_EQ(IniDeskRestoreID(), 0u);
+  EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), WinQueryObject("C:\\DESKTOP"));
+  fResIDAsk = 0;
+
+  PrfTestFailWrites(1);
+  EXPECT_EQ(IniDeskRestoreID(), 1411u);
+  PrfTestFailWrites(0);
+  fSysLogErr = 0;
+  IniErrorExit(0, 0);
+  std::filesystem::rename(C("DESKTOP"), C("GONE"));
+  EXPECT_EQ(IniDeskRestoreID(), 1410u);
+}
+
+TEST_F(IniDeskActTest, TheDirectoryRestoreBringsBackTheDesktopAndResetsIt) {
+  FEA longName;
+  longName.szName = ".LONGNAME";
+  longName.value = {0xFD, 0xFF, 7, 0, 'D', 'e', 's', 'k', 't', 'o', 'p'};
+  LivePairOnC();
+  ASSERT_EQ(DosSetPathEA("C:\\DESKTOP\\Object.TXT", longName, TRUE), NO_ERROR);
+  ASSERT_EQ(IniDeskBuildBackCmd(), 0);
+  ASSERT_EQ(PlatCmdTestRun("/C \"\"C:\\BACK\\SYSBACK.CMD\"\"").exit, 0);
+  std::filesystem::remove(C("DESKTOP/Object.TXT"));
+  std::string log = dir_ + "/cleaner.log";
+  ::setenv("OS2_QUENDRIL_LOG", log.c_str(), 1);
+  PlatWpsClearEvents();
+  ULONG resets = PrfTestDesktopResets();
+
+  fResetAttrAsk = 1;
+  PlatDriverExpectMessageBox("You are about to reset your Desktop Directory.", MBID_NO);
+  EXPECT_EQ(IniDeskResetAttr(), 0u);
+  PlatDriverExpectMessageBox("You are about to reset your Desktop Directory.", MBID_YES);
+  AnswerString("1");
+  ASSERT_EQ(IniDeskResetAttr(), 0u) << fSysLogErr << " " << usSysErrorRoutine << " " << aprSysDosErr;
+  EXPECT_EQ(cmdtestRead(C("DESKTOP/Object.TXT")), "object");
+  FEALIST eas;
+  ASSERT_EQ(DosQueryPathEAs("C:\\DESKTOP\\Object.TXT", {".LONGNAME"}, eas), NO_ERROR);
+  ASSERT_EQ(eas.size(), 1u);
+  EXPECT_EQ(eas[0].value, longName.value);
+  EXPECT_EQ(cmdtestRead(log), "-iC:\\DESKTOP\n");
+  for (const auto& e : std::filesystem::directory_iterator(C("")))
+    EXPECT_NE(e.path().extension().string(), ".CMD") << e.path();  // the temporary file is gone
+  EXPECT_FALSE(std::filesystem::exists(C("SYSBIN01.zip")));
+  EXPECT_FALSE(std::filesystem::exists(C("SYSBDR01.zip")));
+  EXPECT_EQ(PrfTestDesktopResets(), resets + 1);
+  EXPECT_EQ(PlatWpsEvents().size(), 1u);
+
+  // Without the cleaner nothing runs.
+  ::setenv("OS2_PATH", PlatHostToDrivePath(PlatCmdStandInDir()).c_str(), 1);
+  fResetAttrAsk = 0;
+  AnswerString("1");
+  PlatDriverExpectMessageBox("The QUENDRIL.EXE File could not be found", MBID_OK);
+  EXPECT_EQ(IniDeskResetAttr(), 0u);
+  EXPECT_EQ(PrfTestDesktopResets(), resets + 1);
+  // Without the desktop entry neither.
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Workplace:Location", "<WP_DESKTOP>", nullptr, 0));
+  PlatDriverExpectMessageBox("The Desktop, <WP_DESKTOP>, Could not be found.", MBID_OK);
+  EXPECT_EQ(IniDeskResetAttr(), 0u);
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
+
+// The profile switch copies through the copy tool's dialog, which polls
+// on a timer.
+class IniDeskIniTest : public IniDeskActTest {
+ protected:
+  void SetUp() override {
+    driverOptions_.autoAdvanceClock = true;
+    driverOptions_.modalLimitMs = 20000;
+    IniDeskActTest::SetUp();
+    // The switch replaces the names it holds.
+    prfproMain.pszUserName = IniStrDup(userText_, 1);
+    prfproMain.pszSysName = IniStrDup(sysText_, 1);
+  }
+  void TearDown() override {
+    IniFree(prfproMain.pszUserName);
+    IniFree(prfproMain.pszSysName);
+    prfproMain.pszUserName = prfproMain.pszSysName = nullptr;
+    IniDeskActTest::TearDown();
+  }
+};
+
+TEST_F(IniDeskIniTest, TheIniRestoreGivesBackTheBackedUpPairAndSwitchesBack) {
+  LivePairOnC();
+  const char* path = std::getenv("PATH");
+  std::string oldPath = path != nullptr ? path : "";
+  ::setenv("PATH", VELTRANE_BIN_DIR, 1);  // the copy tool
+  fOptionFastCopy = 0;
+  fOptionDispCopy = 1;
+  fChgUserSysAsk = 0;
+  usMaxPath = CCHMAXPATH;
+  ASSERT_EQ(IniDeskBuildBackCmd(), 0);
+  std::string user = cmdtestRead(C("OS2/OS2.INI")), sys = cmdtestRead(C("OS2/OS2SYS.INI"));
+  ASSERT_EQ(PlatCmdTestRun("/C \"\"C:\\BACK\\SYSBACK.CMD\"\"").exit, 0);
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Mine", "Key", "after", 6));
+  ASSERT_NE(cmdtestRead(C("OS2/OS2.INI")), user);
+  PlatWpsClearEvents();
+
+  fResetIniAsk = 1;
+  PlatDriverExpectMessageBox("You are about to restore your Desktop INI Files.", MBID_YES);
+  AnswerString("1");
+  ASSERT_EQ(IniDeskResetIni(), 0u) << fSysLogErr << " " << usSysErrorRoutine;
+  EXPECT_EQ(cmdtestRead(C("OS2/OS2.INI")), user);
+  EXPECT_EQ(cmdtestRead(C("OS2/OS2SYS.INI")), sys);
+  EXPECT_STREQ(prfproMain.pszUserName, "C:\\OS2\\OS2.INI");
+  EXPECT_STREQ(prfproMain.pszSysName, "C:\\OS2\\OS2SYS.INI");
+  char value[16] = "";
+  ULONG size = sizeof value;
+  ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, "Mine", "Key", value, &size));
+  EXPECT_STREQ(value, "before");
+  // Two restarts: onto the temporary copies, then onto the restored files.
+  auto events = PlatWpsEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_NE(events[0].user, "C:\\OS2\\OS2.INI");
+  EXPECT_EQ(events[1].user, "C:\\OS2\\OS2.INI");
+  EXPECT_EQ(events[1].state, "ok");
+  for (const auto& e : std::filesystem::directory_iterator(C(""))) {
+    std::string ext = e.path().extension().string();
+    EXPECT_TRUE(ext != ".INI" && ext != ".CMD") << e.path();  // no temporary copy or command file left
+  }
+
+  // An archive without the system profile: the live pair stays as it was,
+  // and the user is told.
+  std::filesystem::create_directories(C("BACK/X"));
+  std::ofstream(C("BACK/X/MAKE.CMD")) << "\"" << StandIn("ZIP.EXE") << "\" \"C:\\BACK\\X\\SYSBIN01\" \"C:\\OS2\\OS2.INI\"\n"
+                                      << "\"" << StandIn("ZIP.EXE") << "\" \"C:\\BACK\\SYSBCK02\" \"C:\\BACK\\X\\SYSBIN01.ZIP\"\n";
+  ASSERT_EQ(PlatCmdTestRun("/C \"\"C:\\BACK\\X\\MAKE.CMD\"\"").exit, 0);
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Mine", "Key", "later", 6));
+  fResetIniAsk = 0;
+  AnswerString("2");
+  PlatDriverExpectMessageBox("The Restore of the Desktop INI Files did not take place.", MBID_OK);
+  ASSERT_EQ(IniDeskResetIni(), 0u) << fSysLogErr << " " << usSysErrorRoutine;
+  // The copies hold what the pair held (packed by the copy).
+  EXPECT_STREQ(prfproMain.pszUserName, "C:\\OS2\\OS2.INI");
+  EXPECT_STREQ(prfproMain.pszSysName, "C:\\OS2\\OS2SYS.INI");
+  size = sizeof value;
+  ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, "Mine", "Key", value, &size));
+  EXPECT_STREQ(value, "later");
+  PSZ desk = IniDeskGetDeskDir();  // the system profile's handles are there
+  ASSERT_NE(desk, nullptr);
+  EXPECT_STREQ(desk, "C:\\DESKTOP");
+  IniFree(desk);
+  ::setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(PlatDriverUnanswered(), 0u);
 }
 
 }  // namespace
