@@ -97,6 +97,7 @@ struct Window {
   ULONG frameFlags = 0;
   HACCEL accel = 0;
   HWND helpInstance = 0;  // associated help instance
+  HWND focusSave = 0;     // where the focus was last inside this top window
   // Dialogs and message boxes.
   ULONG dlgId = 0;
   HMODULE dlgModule = 0;

@@ -680,9 +680,93 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, ULONG* pflCreateFlags, P
   return frame;
 }
 
+namespace {
+
+bool InsideLocked(HWND h, HWND root) {
+  for (int depth = 0; h != 0 && !IsPseudo(h) && depth < 256; ++depth) {
+    if (h == root) return true;
+    Window* w = Find(h);
+    if (w == nullptr) break;
+    h = w->parent;
+  }
+  return false;
+}
+
+bool ShownLocked(HWND h) {
+  for (int depth = 0; h != 0 && !IsPseudo(h) && depth < 256; ++depth) {
+    Window* w = Find(h);
+    if (w == nullptr || w->dying || !(w->style & WS_VISIBLE)) return false;
+    h = w->parent;
+  }
+  return true;
+}
+
+// The top window that takes the keyboard when top window gone goes away
+// while it has it: the window of its owner, as PM gives activation back to
+// the owner of an ended dialog or box, else the last made top window still
+// shown. 0 when gone does not have the keyboard or no window is left.
+HWND SuccessorLocked(HWND gone) {
+  Window* w = Find(gone);
+  if (w == nullptr || TopFrameOf(gone) != gone) return 0;
+  if (M().active != gone && !InsideLocked(M().focus, gone)) return 0;
+  HWND owner = w->owner;
+  for (int depth = 0; owner != 0 && !IsPseudo(owner) && depth < 64; ++depth) {
+    HWND top = TopFrameOf(owner);
+    if (top == 0) top = owner;
+    if (top != gone && !InsideLocked(top, gone) && ShownLocked(top)) return top;
+    Window* o = Find(top);
+    if (o == nullptr) break;
+    owner = o->owner;
+  }
+  for (auto it = M().order.rbegin(); it != M().order.rend(); ++it) {
+    Window* c = Find(*it);
+    if (c == nullptr || *it == gone || !IsPseudo(c->parent) || (c->style & WS_DISABLED)) continue;
+    if (c->kind != Kind::Frame && c->kind != Kind::Dialog && c->kind != Kind::MessageBox) continue;
+    if (InsideLocked(*it, gone) || !ShownLocked(*it)) continue;
+    return *it;
+  }
+  return 0;
+}
+
+// Activates top and puts the focus back where it last was inside it (its
+// client when that window is gone or hidden).
+void GiveKeyboardTo(HWND top) {
+  HWND focus = 0;
+  {
+    std::lock_guard<std::mutex> g(M().mutex);
+    Window* t = Find(top);
+    if (t == nullptr || t->dying) return;
+    focus = t->focusSave;
+    if (focus == 0 || !InsideLocked(focus, top) || !ShownLocked(focus)) {
+      Window* client = ChildById(t, FID_CLIENT);
+      focus = client != nullptr ? client->hwnd : top;
+    }
+  }
+  WinSetActiveWindow(HWND_DESKTOP, top);
+  WinSetFocus(HWND_DESKTOP, focus);
+}
+
+void PassKeyboardFrom(HWND gone) {
+  HWND next = 0;
+  {
+    std::lock_guard<std::mutex> g(M().mutex);
+    next = SuccessorLocked(gone);
+  }
+  if (next != 0) GiveKeyboardTo(next);
+}
+
+}  // namespace
+
 BOOL WinDestroyWindow(HWND hwnd) {
   if (IsPseudo(hwnd)) return TRUE;  // the desktop stays
-  return DestroyTree(hwnd);
+  HWND next = 0;
+  {
+    std::lock_guard<std::mutex> g(M().mutex);
+    next = SuccessorLocked(hwnd);
+  }
+  BOOL done = DestroyTree(hwnd);
+  if (done && next != 0) GiveKeyboardTo(next);
+  return done;
 }
 
 BOOL WinIsWindow(HAB, HWND hwnd) {
@@ -1179,6 +1263,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   if (moved || sized || (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE | SWP_ZORDER)))
     Notify(PMChange::Position, hwnd);
   if (shown || hidden) Notify(PMChange::Visibility, hwnd, shown ? 1 : 0);
+  if (hidden) PassKeyboardFrom(hwnd);
   if (activate) WinSetActiveWindow(HWND_DESKTOP, hwnd);
   return TRUE;
 }
@@ -1434,6 +1519,9 @@ BOOL WinSetFocus(HWND, HWND hwndFocus) {
     }
     if (IsPseudo(hwndFocus)) hwndFocus = 0;
     old = M().focus;
+    if (hwndFocus != 0) {
+      if (Window* top = Find(TopFrameOf(hwndFocus))) top->focusSave = hwndFocus;
+    }
     if (old == hwndFocus) return TRUE;
     M().focus = hwndFocus;
     NotifyChangedLocked();

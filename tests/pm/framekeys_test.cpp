@@ -162,4 +162,56 @@ TEST_F(FrameKeysTest, AModalBoxTakesTheInputOfItsOwnersWholeWindow) {
   EXPECT_TRUE(WinIsWindowEnabled(client_));
 }
 
+// When a modal window ends, its owner's window is active again with the
+// focus where the user left it, so the keyboard goes on working without a
+// click; the same when a box owned by a dialog ends, and when a frame
+// owned by another one goes away.
+TEST_F(FrameKeysTest, WhenAnOwnedWindowEndsItsOwnerHasTheKeyboardAgain) {
+  WinSetFocus(HWND_DESKTOP, right_);
+  std::thread probe([&] {
+    HWND box = PlatDriverWaitMessageBox("Sure?", 5000);
+    if (box != 0) PlatDriverPressButton(box, MBID_OK);
+  });
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, client_, "Sure?", "Keys", 0, MB_OK | MB_MOVEABLE), MBID_OK);
+  probe.join();
+  PlatDriverPump();
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frame_);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), right_);
+
+  // A dialog whose own box ends has the keyboard again; once the dialog ends
+  // the frame has it.
+  std::atomic<HWND> dialogActive{0}, dialogFocus{0}, entryOfDialog{0};
+  PlatDriverExpectDialog(kSampleDialog, [&](HWND dlg) {
+    entryOfDialog = WinWindowFromID(dlg, 101);
+    WinSetFocus(HWND_DESKTOP, entryOfDialog);
+    PlatDriverExpectMessageBox("Keep?", MBID_YES);
+    WinMessageBox(HWND_DESKTOP, dlg, "Keep?", "Sample", 0, MB_YESNO | MB_MOVEABLE);
+    dialogActive = WinQueryActiveWindow(HWND_DESKTOP);
+    dialogFocus = WinQueryFocus(HWND_DESKTOP);
+    PlatDriverPressButton(dlg, DID_OK);
+  });
+  HWND dlg = WinLoadDlg(HWND_DESKTOP, client_, WinDefDlgProc, kSampleModule, kSampleDialog, nullptr);
+  ASSERT_NE(dlg, 0u);
+  EXPECT_EQ(WinProcessDlg(dlg), DID_OK);
+  EXPECT_EQ(dialogActive.load(), dlg);
+  EXPECT_EQ(dialogFocus.load(), entryOfDialog.load());
+  WinDestroyWindow(dlg);
+  PlatDriverPump();
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frame_);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), right_);
+
+  // A modeless frame owned by this one: closing it gives the keyboard back.
+  ULONG flags = FCF_TITLEBAR | FCF_SYSMENU;
+  HWND ownedClient = 0;
+  HWND owned = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "FrameKeysClient", "Owned", 0, 0, 2, &ownedClient);
+  ASSERT_NE(owned, 0u);
+  WinSetOwner(owned, frame_);
+  WinSetFocus(HWND_DESKTOP, ownedClient);
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), owned);
+  WinDestroyWindow(owned);
+  PlatDriverPump();
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frame_);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), right_);
+}
+
 }  // namespace
