@@ -16,28 +16,6 @@ constexpr ULONG RTN_WORKER = 11;
 constexpr ULONG ERR_SEM = 1005;
 constexpr ULONG ERR_POST = 1012;
 
-// Fetches line i into the job's line through the dialog.
-ULONG IniCompFetchLine(PRINTJOB* pJob, LONG index) {
-  ULONG posts = 0;
-  APIRET rc = DosResetEventSem(hevPrintLine, &posts);
-  if (rc != NO_ERROR && rc != ERROR_ALREADY_RESET) {
-    aprDosErr = rc;
-    return ERR_SEM;
-  }
-  pJob->line[0] = '\0';
-  if (!WinPostMsg(hwndComp, INI_MSG_COMP_LINE, MPFROM2SHORT(static_cast<USHORT>(index), INI_PRINT_LINE),
-                  MPFROMP(pJob->line))) {
-    return ERR_POST;
-  }
-  rc = DosWaitEventSem(hevPrintLine, SEM_INDEFINITE_WAIT);
-  if (rc != NO_ERROR) {
-    aprDosErr = rc;
-    return ERR_SEM;
-  }
-  pJob->line[INI_PRINT_LINE - 1] = '\0';
-  return 0;
-}
-
 }  // namespace
 
 std::string IniCompPrintHeader(ULONG month, ULONG day, ULONG year, ULONG hour, ULONG minute) {
@@ -66,7 +44,7 @@ void IniCompPrint(ULONG) {
                     IniCompPrintHeader(now.month, now.day, now.year, now.hours, now.minutes).c_str());
       if (IniPrntLine(&job) != 0) code = 1;
       for (LONG i = 0; code == 0 && i < sListCurr && !fESCHit; ++i) {
-        code = IniCompFetchLine(&job, i);
+        code = IniPrntFetchLine(&job, hwndComp, INI_MSG_COMP_LINE, i, ERR_SEM, ERR_POST);
         if (code == 0 && IniPrntLine(&job) != 0) code = 1;
       }
     }

@@ -237,19 +237,8 @@ void IniExplainPrintThread(ULONG) {
       IniExplainHeader(job.line, sizeof job.line);
       if (IniPrntLine(&job) != 0) code = 1;
       for (LONG i = 0; code == 0 && i < sExplainListCurr && !fESCHit; ++i) {
-        ULONG posts = 0;
-        APIRET rc = DosResetEventSem(hevPrintLine, &posts);
-        if (rc != NO_ERROR && rc != ERROR_ALREADY_RESET) {
-          code = ERR_SEM;
-        } else if (!WinPostMsg(hwndExplain, INI_MSG_EXPLAIN_LINE,
-                               MPFROM2SHORT(static_cast<USHORT>(i), INI_PRINT_LINE), MPFROMP(job.line))) {
-          code = ERR_POST;
-        } else if (DosWaitEventSem(hevPrintLine, SEM_INDEFINITE_WAIT) != NO_ERROR) {
-          code = ERR_SEM;
-        } else {
-          job.line[INI_PRINT_LINE - 1] = '\0';
-          if (IniPrntLine(&job) != 0) code = 1;
-        }
+        code = IniPrntFetchLine(&job, hwndExplain, INI_MSG_EXPLAIN_LINE, i, ERR_SEM, ERR_POST);
+        if (code == 0 && IniPrntLine(&job) != 0) code = 1;
       }
     }
     IniPrntClose(&job);

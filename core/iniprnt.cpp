@@ -16,6 +16,7 @@
 #include "core/iniglob.h"
 #include "core/inihost.h"
 #include "core/iniutil.h"
+#include "platform/dos/dossem.h"
 #include "platform/pm/pmwin.h"
 #include "platform/prf/prf.h"
 
@@ -278,4 +279,24 @@ void IniPrntClose(PRINTJOB* pJob) {
   pJob->hps = 0;
   pJob->hdc = 0;
   pJob->fPageFull = FALSE;
+}
+
+ULONG IniPrntFetchLine(PRINTJOB* pJob, HWND hwndDlg, ULONG msgLine, LONG index, ULONG codeSem, ULONG codePost) {
+  ULONG posts = 0;
+  APIRET rc = DosResetEventSem(hevPrintLine, &posts);
+  if (rc != NO_ERROR && rc != ERROR_ALREADY_RESET) {
+    aprDosErr = rc;
+    return codeSem;
+  }
+  pJob->line[0] = '\0';
+  if (!WinPostMsg(hwndDlg, msgLine, MPFROM2SHORT(static_cast<USHORT>(index), INI_PRINT_LINE), MPFROMP(pJob->line))) {
+    return codePost;
+  }
+  rc = DosWaitEventSem(hevPrintLine, SEM_INDEFINITE_WAIT);
+  if (rc != NO_ERROR) {
+    aprDosErr = rc;
+    return codeSem;
+  }
+  pJob->line[INI_PRINT_LINE - 1] = '\0';
+  return 0;
 }

@@ -43,6 +43,13 @@ ULONG IniPrntLine(PRINTJOB* pJob);
 // context; a job that did not open is left as it is.
 void IniPrntClose(PRINTJOB* pJob);
 
+// Fills the job's line with line index of a dialog's list, as the user sees
+// it: posts msgLine (mp1 the index and INI_PRINT_LINE, mp2 the line) to the
+// dialog, which copies the line and posts hevPrintLine, and waits for that.
+// 0; codeSem when the semaphore fails (its return code in aprDosErr);
+// codePost when the message could not be posted. Nothing is reported.
+ULONG IniPrntFetchLine(PRINTJOB* pJob, HWND hwndDlg, ULONG msgLine, LONG index, ULONG codeSem, ULONG codePost);
+
 // The device context of the default printer, or 0: after the message box
 // that there is none (nothing reported), or after reporting 636 with the
 // printer's entry in pchErrorText.

@@ -437,27 +437,8 @@ void IniEAPrintThread(ULONG) {
                     static_cast<unsigned>(now.minutes % 100));
       if (IniPrntLine(&job) != 0) code = 1;
       for (LONG i = 0; code == 0 && i < sEATestListCurr && !fESCHit; ++i) {
-        ULONG posts = 0;
-        APIRET rc = DosResetEventSem(hevPrintLine, &posts);
-        if (rc != NO_ERROR && rc != ERROR_ALREADY_RESET) {
-          aprDosErr = rc;
-          code = ERR_SEM;
-          break;
-        }
-        job.line[0] = '\0';
-        if (!WinPostMsg(hwndEATest, INI_MSG_EATEST_LINE, MPFROM2SHORT(static_cast<USHORT>(i), INI_PRINT_LINE),
-                        MPFROMP(job.line))) {
-          code = ERR_POST;
-          break;
-        }
-        rc = DosWaitEventSem(hevPrintLine, SEM_INDEFINITE_WAIT);
-        if (rc != NO_ERROR) {
-          aprDosErr = rc;
-          code = ERR_SEM;
-          break;
-        }
-        job.line[INI_PRINT_LINE - 1] = '\0';
-        if (IniPrntLine(&job) != 0) code = 1;
+        code = IniPrntFetchLine(&job, hwndEATest, INI_MSG_EATEST_LINE, i, ERR_SEM, ERR_POST);
+        if (code == 0 && IniPrntLine(&job) != 0) code = 1;
       }
     }
     IniPrntClose(&job);
