@@ -76,18 +76,6 @@ BOOL IniCompChecked(HWND hwnd, ULONG id) {
   return LONGFROMMR(WinSendDlgItemMsg(hwnd, id, BM_QUERYCHECK, MPVOID, MPVOID)) != 0;
 }
 
-// TRUE when a pointer message should keep the wait pointer.
-BOOL IniCompWaiting() { return hptrWait != 0 && hptrCurr == hptrWait; }
-
-MRESULT IniCompPointer(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (IniCompWaiting()) {
-    if (msg == WM_CONTROLPOINTER) return reinterpret_cast<MRESULT>(hptrWait.load());
-    WinSetPointer(HWND_DESKTOP, hptrWait);
-    return MRFROMLONG(TRUE);
-  }
-  return WinDefDlgProc(hwnd, msg, mp1, mp2);
-}
-
 // The full form of a name; the name itself when it has none.
 std::string IniCompFullName(PCSZ pszName) {
   std::string full;
@@ -610,7 +598,7 @@ MRESULT IniCompDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_CONTROLPOINTER:
     case WM_MOUSEMOVE:
-      return IniCompPointer(hwnd, msg, mp1, mp2);
+      return IniUtilDlgPointer(hwnd, msg, mp1, mp2);
     default:
       break;
   }
@@ -659,7 +647,7 @@ MRESULT IniCompWrtDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_CONTROLPOINTER:
     case WM_MOUSEMOVE:
-      return IniCompPointer(hwnd, msg, mp1, mp2);
+      return IniUtilDlgPointer(hwnd, msg, mp1, mp2);
     default:
       break;
   }

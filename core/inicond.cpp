@@ -538,14 +538,8 @@ MRESULT IniCondDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (SHORT1FROMMP(mp1) == DID_CANCEL) fESCHit = TRUE;
       return MRFROMLONG(0);
     case WM_CONTROLPOINTER:
-      if (hptrWait != 0 && hptrCurr == hptrWait) return reinterpret_cast<MRESULT>(hptrWait.load());
-      break;
     case WM_MOUSEMOVE:
-      if (hptrWait != 0 && hptrCurr == hptrWait) {
-        WinSetPointer(HWND_DESKTOP, hptrWait);
-        return MRFROMLONG(TRUE);
-      }
-      break;
+      return IniUtilDlgPointer(hwnd, msg, mp1, mp2);
     default:
       break;
   }

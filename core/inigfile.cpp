@@ -66,14 +66,8 @@ MRESULT IniUtilMiscDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       break;
     }
     case WM_CONTROLPOINTER:
-      if (hptrWait != 0 && hptrCurr == hptrWait) return reinterpret_cast<MRESULT>(hptrWait.load());
-      break;
     case WM_MOUSEMOVE:
-      if (hptrWait != 0 && hptrCurr == hptrWait) {
-        WinSetPointer(HWND_DESKTOP, hptrWait);
-        return MRFROMLONG(TRUE);
-      }
-      break;
+      return IniUtilDlgPointer(hwnd, msg, mp1, mp2);
     default:
       break;
   }

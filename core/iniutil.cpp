@@ -112,6 +112,15 @@ ULONG IniUtilResetPointer() {
   return code;
 }
 
+MRESULT IniUtilDlgPointer(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (hptrWait != 0 && hptrCurr == hptrWait) {
+    if (msg == WM_CONTROLPOINTER) return reinterpret_cast<MRESULT>(hptrWait.load());
+    WinSetPointer(HWND_DESKTOP, hptrWait);
+    return MRFROMLONG(TRUE);
+  }
+  return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+}
+
 // ---- Worker threads -------------------------------------------------------------
 
 ULONG IniQueryThreadId() { return PlatQueryThreadOrdinal(); }

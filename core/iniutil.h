@@ -86,6 +86,10 @@ extern std::atomic<HPOINTER> hptrCurrMLE;  // the same, for the pane and menu su
 
 ULONG IniUtilSetWaitPointer();
 ULONG IniUtilResetPointer();
+// A dialog's WM_CONTROLPOINTER or WM_MOUSEMOVE: while the wait pointer is
+// up it stays over every control of the dialog; otherwise the default
+// dialog processing.
+MRESULT IniUtilDlgPointer(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // ---- Worker threads -------------------------------------------------------------
 

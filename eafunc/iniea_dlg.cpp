@@ -63,15 +63,6 @@ void IniEACheck(HWND hwnd, ULONG id, BOOL fCheck) {
   WinSendDlgItemMsg(hwnd, id, BM_SETCHECK, MPFROMSHORT(fCheck ? 1 : 0), MPVOID);
 }
 
-MRESULT IniEAPointer(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (hptrWait != 0 && hptrCurr == hptrWait) {
-    if (msg == WM_CONTROLPOINTER) return reinterpret_cast<MRESULT>(hptrWait.load());
-    WinSetPointer(HWND_DESKTOP, hptrWait);
-    return MRFROMLONG(TRUE);
-  }
-  return WinDefDlgProc(hwnd, msg, mp1, mp2);
-}
-
 // ---- Test dialog ------------------------------------------------------------------
 
 void IniEATestEnd(HWND hwnd, ULONG result) {
@@ -368,7 +359,7 @@ MRESULT IniEATestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_CONTROLPOINTER:
     case WM_MOUSEMOVE:
-      return IniEAPointer(hwnd, msg, mp1, mp2);
+      return IniUtilDlgPointer(hwnd, msg, mp1, mp2);
     default:
       break;
   }
