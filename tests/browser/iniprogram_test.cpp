@@ -105,4 +105,43 @@ TEST(IniProgramTest, StartsThatChangeNothingLeaveTheLiveProfilesAsTheyWere) {
   }
 }
 
+// Safe Mode killed at any moment, while it opens or shows a marked EA
+// file, leaves that file and the live profiles as they were.
+TEST(IniProgramTest, AKilledSafeModeProgramLeavesEveryFileAsItWas) {
+  std::string program = std::string(VELTRANE_BIN_DIR) + "/velsafe";
+  std::string dir = fixture::MakeTempDir("program-killed");
+  fixture::Bytes user = fixture::BuildProfile({{"PM_ControlPanel", {{"LogoDisplayTime", fixture::Text("0")}}}});
+  fixture::WriteFileBytes(dir + "/OS2.INI", user);
+  fixture::Bytes saved = fixture::BuildProfile(
+      {{"EA Control", {{"Type", {2, 0, 0, 0}}, {"Name", fixture::Text("C:\\")}}},
+       {"C:\\file.txt", {{".LONGNAME(01)(Ascii)", {0xFD, 0xFF, 1, 0, 'x'}}}}},
+      {.signature = 0xFFFF0000u});
+  fixture::WriteFileBytes(dir + "/SAVED.EA", saved);
+  std::vector<std::string> env = {
+      "USER_INI=" + dir + "/OS2.INI", "SYSTEM_INI=" + dir + "/OS2SYS.INI", "HOME=" + dir,
+      "XDG_DATA_HOME=" + dir,         "XDG_RUNTIME_DIR=" + dir,           "QT_QPA_PLATFORM=offscreen",
+  };
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string start = dir + "/SAVED.EA";
+  char* argv[] = {program.data(), start.data(), nullptr};
+  for (int delayMs : {20, 100, 300, 1000, 2000}) {
+    SCOPED_TRACE(delayMs);
+    pid_t pid = fork();
+    if (pid == 0) {
+      execve(program.c_str(), argv, envp.data());
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(FileBytes(dir + "/SAVED.EA"), std::vector<unsigned char>(saved.begin(), saved.end()));
+    EXPECT_EQ(FileBytes(dir + "/OS2.INI"), std::vector<unsigned char>(user.begin(), user.end()));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/OS2SYS.INI"));
+  }
+}
+
 }  // namespace

@@ -2,7 +2,10 @@
 // output back through the profile engine.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -493,6 +496,45 @@ TEST_F(TambrilCopy, AFifoInputIsNoProfile) {
   result = Run({});
   EXPECT_NE(result.exitCode, 0);
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A copy of a marked EA input killed at any moment leaves the input exactly
+// as it was: its mark is never taken off while it is read.
+TEST_F(TambrilCopy, AKilledCopyLeavesAMarkedInputAsItWas) {
+  // A large input, so that the kills fall inside the copy.
+  std::vector<fixture::AppSpec> apps = {{"EA Control", {{"Type", {2, 0, 0, 0}}, {"Name", Text("C:\\")}}}};
+  for (int a = 0; a < 200; ++a) {
+    fixture::AppSpec app;
+    app.name = "C:\\file" + std::to_string(a) + ".txt";
+    for (int k = 0; k < 50; ++k) app.keys.push_back({".KEY" + std::to_string(k) + "(01)(Ascii)", Bytes(200, 'v')});
+    apps.push_back(app);
+  }
+  const Bytes input = fixture::BuildProfile(apps, {.signature = 0xFFFF0000u});
+  fixture::WriteFileBytes(in, input);
+  std::string program = std::string(VELTRANE_BIN_DIR) + "/tambril";
+  std::vector<std::string> env = {"OS2_DRIVES=C=" + dir, "USER_INI=C:\\OS2.INI", "SYSTEM_INI=C:\\OS2SYS.INI",
+                                  "XDG_DATA_HOME=" + dir, "OS2_VERSION=20.00"};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string inArg = "-IC:\\in.ini", outArg = "-OC:\\out.ini", quiet = "-Y";
+  char* argv[] = {program.data(), inArg.data(), outArg.data(), quiet.data(), nullptr};
+  for (int delayUs : {0, 300, 1000, 3000, 10000, 30000, 100000}) {
+    SCOPED_TRACE(delayUs);
+    std::filesystem::remove(out);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir.c_str()) != 0) ::_exit(127);
+      ::execve(program.c_str(), argv, envp.data());
+      ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    ::usleep(static_cast<useconds_t>(delayUs));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(fixture::ReadFileBytes(in), input);
+  }
 }
 
 }  // namespace
