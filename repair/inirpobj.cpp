@@ -44,24 +44,6 @@ ULONG IniRepGrowObjects() {
   return 0;
 }
 
-// The number at the start of a key read as "%X" would read it: leading
-// blanks, a sign, an optional 0x, hexadecimal digits; none give 0. Kept
-// to 32 bits so that an overlong key reads the same on every platform.
-ULONG IniRepHexKey(PCSZ psz) {
-  while (*psz == ' ' || (*psz >= '\t' && *psz <= '\r')) ++psz;
-  BOOL fMinus = *psz == '-';
-  if (*psz == '-' || *psz == '+') ++psz;
-  if (psz[0] == '0' && (psz[1] == 'x' || psz[1] == 'X') && std::isxdigit(static_cast<unsigned char>(psz[2]))) psz += 2;
-  unsigned long long n = 0;
-  for (; std::isxdigit(static_cast<unsigned char>(*psz)); ++psz) {
-    unsigned c = static_cast<unsigned char>(*psz);
-    unsigned digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-    if (n <= 0xFFFFFFFFull) n = n * 16 + digit;
-  }
-  ULONG value = n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(n);
-  return fMinus ? static_cast<ULONG>(0u - value) : value;
-}
-
 PSZ IniRepCopyPart(const std::vector<BYTE>& value, LONG off, ULONG len, ULONG* pCode) {
   if (off < 0) return nullptr;
   PSZ copy = static_cast<PSZ>(IniMalloc(len + 1, 1104));
@@ -91,7 +73,7 @@ ULONG IniRepCollectObjects() {
     if (IniRepGrowObjects() != 0) return 1;
     REPOBJECT& e = proMain[sObjectsCount];
     e = REPOBJECT{};
-    e.sHan = static_cast<USHORT>(IniRepHexKey(key) & 0xFFFF);
+    e.sHan = static_cast<USHORT>(IniRepReadHex(key) & 0xFFFF);
     e.lHan = 0x10000u + e.sHan;
     e.Key = IniStrDup(key, 1104);
     if (e.Key == nullptr) return 1;
@@ -130,6 +112,24 @@ void IniRepFreeObject(REPOBJECT& e) {
 }
 
 }  // namespace
+
+// The number at the start of a key read as "%X" would read it: leading
+// blanks, a sign, an optional 0x, hexadecimal digits; none give 0. Kept
+// to 32 bits so that an overlong key reads the same on every platform.
+ULONG IniRepReadHex(PCSZ psz) {
+  while (*psz == ' ' || (*psz >= '\t' && *psz <= '\r')) ++psz;
+  BOOL fMinus = *psz == '-';
+  if (*psz == '-' || *psz == '+') ++psz;
+  if (psz[0] == '0' && (psz[1] == 'x' || psz[1] == 'X') && std::isxdigit(static_cast<unsigned char>(psz[2]))) psz += 2;
+  unsigned long long n = 0;
+  for (; std::isxdigit(static_cast<unsigned char>(*psz)); ++psz) {
+    unsigned c = static_cast<unsigned char>(*psz);
+    unsigned digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    if (n <= 0xFFFFFFFFull) n = n * 16 + digit;
+  }
+  ULONG value = n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(n);
+  return fMinus ? static_cast<ULONG>(0u - value) : value;
+}
 
 ULONG IniRepFillObjects() {
   if (proMain != nullptr) return 0;

@@ -28,6 +28,10 @@ extern LONG sObjectsMax;
 // up names the object 0x10000 lower. None when there is none.
 REPOBJECT* IniRepFindObject(ULONG ulHandle);
 
+// The number at the start of a key as "%X" reads it (leading blanks, a
+// sign, hexadecimal digits; none give 0), kept to 32 bits.
+ULONG IniRepReadHex(PCSZ pszKey);
+
 // The dump lines: sequence 0 the header, n the entry n - 1; a sequence
 // beyond the count leaves the buffer as it is (360 characters).
 void IniRepDumpObj(PSZ pszBuffer, LONG seq);
