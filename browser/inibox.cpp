@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <new>
 #include <thread>
 
@@ -48,29 +46,6 @@ constexpr ULONG INI_FILL_STACK = 180000;
 constexpr int INI_FILL_SPIN = 200;
 constexpr ULONG INI_GROUPS_LIST = 502;
 constexpr PCSZ INI_EA_CONTROL = "EA Control";
-
-// A thread's parameter is 32 bits wide, so a request travels to its
-// thread as a ticket that the thread exchanges for the request.
-std::mutex mtxTickets;
-std::map<ULONG, FILLREQ*> mapTickets;
-ULONG ulNextTicket = 1;
-
-ULONG IniBoxTicket(FILLREQ* pReq) {
-  std::lock_guard<std::mutex> lock(mtxTickets);
-  ULONG ticket = ulNextTicket++;
-  if (ulNextTicket == 0) ulNextTicket = 1;
-  mapTickets[ticket] = pReq;
-  return ticket;
-}
-
-FILLREQ* IniBoxRedeem(ULONG ticket) {
-  std::lock_guard<std::mutex> lock(mtxTickets);
-  auto it = mapTickets.find(ticket);
-  if (it == mapTickets.end()) return nullptr;
-  FILLREQ* pReq = it->second;
-  mapTickets.erase(it);
-  return pReq;
-}
 
 void IniBoxFreeLines(MLELINE** ppLines, LONG count) {
   if (ppLines == nullptr) return;
@@ -144,10 +119,10 @@ ULONG IniBoxStartThread(FILLREQ* pReq, PCSZ pszTitle, PFNTHREAD pfnThread) {
     IniUtilSetWaitPointer();
     ++sThreadCount;
     ++sFillsRunning;
-    ULONG ticket = IniBoxTicket(pReq);
+    ULONG ticket = IniUtilTicket(pReq);
     TID tid = 0;
     if (DosCreateThread(&tid, pfnThread, ticket, CREATE_READY, INI_FILL_STACK) != NO_ERROR) {
-      IniBoxRedeem(ticket);
+      IniUtilRedeem(ticket);
       code = 1503;
     }
   }
@@ -572,7 +547,7 @@ ULONG IniResetMLE(PCSZ pszKey) {
 // ---- Threads ------------------------------------------------------------------
 
 void IniListboxThread(ULONG ulRequest) {
-  FILLREQ* pReq = IniBoxRedeem(ulRequest);
+  FILLREQ* pReq = static_cast<FILLREQ*>(IniUtilRedeem(ulRequest));
   if (pReq == nullptr) return;
   HAB hab = 0;
   HMQ hmq = 0;
@@ -590,7 +565,7 @@ void IniListboxThread(ULONG ulRequest) {
 }
 
 void IniMLEThread(ULONG ulRequest) {
-  FILLREQ* pReq = IniBoxRedeem(ulRequest);
+  FILLREQ* pReq = static_cast<FILLREQ*>(IniUtilRedeem(ulRequest));
   if (pReq == nullptr) return;
   HAB hab = 0;
   HMQ hmq = 0;

@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,28 +27,6 @@ namespace {
 constexpr ULONG INI_ROUTINE_START = 92;
 constexpr ULONG INI_ROUTINE_APP = 93;
 constexpr ULONG INI_ROUTINE_THREAD = 109;
-
-// The thread's parameter is 32 bits wide; the request travels by ticket.
-std::mutex mtxCalcTickets;
-std::map<ULONG, OPREQUEST*> mapCalcTickets;
-ULONG ulCalcNextTicket = 1;
-
-ULONG IniCalcTicket(OPREQUEST* pRequest) {
-  std::lock_guard<std::mutex> lock(mtxCalcTickets);
-  ULONG ticket = ulCalcNextTicket++;
-  if (ulCalcNextTicket == 0) ulCalcNextTicket = 1;
-  mapCalcTickets[ticket] = pRequest;
-  return ticket;
-}
-
-OPREQUEST* IniCalcRedeem(ULONG ticket) {
-  std::lock_guard<std::mutex> lock(mtxCalcTickets);
-  auto it = mapCalcTickets.find(ticket);
-  if (it == mapCalcTickets.end()) return nullptr;
-  OPREQUEST* pRequest = it->second;
-  mapCalcTickets.erase(it);
-  return pRequest;
-}
 
 // A zero-separated name list. FALSE with *pulCode 703 (size), 702 (read)
 // or 1 (memory, reported by the allocator with 605).
@@ -208,7 +184,7 @@ ULONG IniCalcAppSize(PCSZ pszApp, ULONG* pulSize, HINI hini) {
 }
 
 void IniCalcThread(ULONG ulTicket) {
-  OPREQUEST* pRequest = IniCalcRedeem(ulTicket);
+  OPREQUEST* pRequest = static_cast<OPREQUEST*>(IniUtilRedeem(ulTicket));
   HAB hab = 0;
   HMQ hmq = 0;
   BOOL init = IniThreadInit(&hab, &hmq) == 0;
@@ -246,10 +222,10 @@ ULONG IniCalcSize(OPREQUEST* pRequest) {
   if (code == 0 && IniUtilSetWaitPointer() != 0) code = 1;
   if (code == 0) {
     ++sThreadCount;
-    ULONG ticket = IniCalcTicket(pRequest);
+    ULONG ticket = IniUtilTicket(pRequest);
     TID tid = 0;
     if (DosCreateThread(&tid, IniCalcThread, ticket, CREATE_READY, INI_SIZE_STACK) != NO_ERROR) {
-      IniCalcRedeem(ticket);
+      IniUtilRedeem(ticket);
       --sThreadCount;
       code = 614;
     }

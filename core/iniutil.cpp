@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "core/iniglob.h"
 #include "core/inihelp.h"
@@ -122,6 +124,31 @@ MRESULT IniUtilDlgPointer(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 // ---- Worker threads -------------------------------------------------------------
+
+namespace {
+
+std::mutex mtxTickets;
+std::map<ULONG, void*> mapTickets;
+ULONG ulNextTicket = 1;
+
+}  // namespace
+
+ULONG IniUtilTicket(void* pRequest) {
+  std::lock_guard<std::mutex> lock(mtxTickets);
+  ULONG ticket = ulNextTicket++;
+  if (ulNextTicket == 0) ulNextTicket = 1;
+  mapTickets[ticket] = pRequest;
+  return ticket;
+}
+
+void* IniUtilRedeem(ULONG ulTicket) {
+  std::lock_guard<std::mutex> lock(mtxTickets);
+  auto it = mapTickets.find(ulTicket);
+  if (it == mapTickets.end()) return nullptr;
+  void* pRequest = it->second;
+  mapTickets.erase(it);
+  return pRequest;
+}
 
 ULONG IniQueryThreadId() { return PlatQueryThreadOrdinal(); }
 

@@ -109,6 +109,12 @@ ULONG IniQueryThreadId();
 ULONG IniThreadInit(HAB* phab, HMQ* phmq);
 void IniThreadEnd(HAB hab, HMQ hmq);
 
+// A thread's parameter is 32 bits wide, so a request travels to its thread
+// as a ticket (never 0) that the thread exchanges for the request once.
+// Redeeming a ticket that is not held gives nullptr.
+ULONG IniUtilTicket(void* pRequest);
+void* IniUtilRedeem(ULONG ulTicket);
+
 // Resets the request's semaphore, posts msg with the request to the
 // target, waits for the answer, reports and returns 0, codeSem or codePost.
 ULONG IniPostRequest(HWND hwndTarget, ULONG msg, SENDREQUEST* pRequest, ULONG codeSem,
