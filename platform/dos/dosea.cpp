@@ -341,6 +341,17 @@ int EnsureSidecar(const std::string& host, const std::string& ns, std::string& i
     bool have = ReadSidecar(id, sc);
     if (!have || OwnedBy(sc, st)) return 0;
     // A host copy carried the id along: this file gets a store of its own.
+    // Under the old store's lock, so that of two writers of the copy only
+    // the first makes one and the second finds it (a store the file does
+    // not point to would lose what goes into it).
+    SidecarLock lock(id);
+    std::string now = SidecarId(host);
+    if (now != id) {
+      id = now;
+      if (id.empty()) return EIO;
+      return 0;
+    }
+    if (!ReadSidecar(id, sc) || OwnedBy(sc, st)) return 0;
     std::string fresh = NewId();
     sc.dev = st.st_dev;
     sc.ino = st.st_ino;
@@ -356,10 +367,11 @@ int EnsureSidecar(const std::string& host, const std::string& ns, std::string& i
   sc.ino = st.st_ino;
   for (int attempt = 0; attempt < 64; ++attempt) {
     // Made only where none exists, so two writers never leave the file
-    // pointing at a store that lacks the other's values.
+    // pointing at a store that lacks the other's values. The store already
+    // holds what was moved (or does not exist while nothing was): once the
+    // id is set another writer may put values there, so nothing is written
+    // to it after this without its lock.
     if (::setxattr(host.c_str(), PLAT_XATTR_SIDECAR, fresh.data(), fresh.size(), XATTR_CREATE) == 0) {
-      int err = WriteSidecar(fresh, sc, true);
-      if (err) return err;
       id = fresh;
       return 0;
     }
