@@ -51,12 +51,7 @@ constexpr PCSZ szEAControl = "EA Control";
 HEV hevCompLine = 0;
 
 // One side of the compare.
-struct CompSide {
-  PCSZ name = nullptr;
-  HINI hini = 0;
-  BOOL fEA = FALSE;
-  bool open = false;
-  bool keepMark = false;  // another handle still holds the file
+struct CompSide : CompareFile {
   BYTE* apps = nullptr;
   std::vector<std::string_view> appNames;
   ULONG root = 0;
@@ -238,32 +233,6 @@ ULONG IniCompFiles(CompareRequest* pRequest, CompSide& source, CompSide& target)
   return code;
 }
 
-// TRUE when the main window still holds the file open.
-bool IniCompIsShown(PCSZ pszName) {
-  return hiniCurrent != 0 && pchCurrentWindow != nullptr && pszName != nullptr &&
-         PlatPathsEqual(pszName, pchCurrentWindow);
-}
-
-ULONG IniCompOpen(CompSide& side) {
-  side.hini = IniEAOpenPrf(side.name, fEACurrentFile);
-  if (side.hini == 0) {
-    if (fSysLogErr != 0) return 1;
-    if (pchErrorText == nullptr && side.name != nullptr) pchErrorText = IniStrDup(side.name, 0);
-    return ERR_READ;
-  }
-  side.open = true;
-  side.fEA = fEANewFile;
-  side.keepMark = IniCompIsShown(side.name);
-  return 0;
-}
-
-ULONG IniCompClose(CompSide& side) {
-  if (!side.open) return 0;
-  side.open = false;
-  fEANewFile = side.fEA;
-  return IniEAClosePrf(side.hini, side.keepMark ? nullptr : side.name) == 0 ? 0 : 1;
-}
-
 }  // namespace
 
 // ---- The difference list ---------------------------------------------------------------
@@ -394,6 +363,29 @@ ULONG IniCompLoadKeys(HINI hini, PCSZ pszApp, PCSZ pszKey, BYTE** ppBuffer) {
   return size;
 }
 
+ULONG IniCompOpenFile(CompareFile& file, BOOL fEAHint) {
+  if (file.open) return 0;
+  file.hini = IniEAOpenPrf(file.name, fEAHint);
+  if (file.hini == 0) {
+    if (fSysLogErr != 0) return 1;
+    if (pchErrorText == nullptr && file.name != nullptr) pchErrorText = IniStrDup(file.name, 0);
+    return ERR_READ;
+  }
+  file.open = true;
+  file.fEA = fEANewFile;
+  // The main window's handle still holds the file it shows.
+  file.keepMark = hiniCurrent != 0 && pchCurrentWindow != nullptr && file.name != nullptr &&
+                  PlatPathsEqual(file.name, pchCurrentWindow);
+  return 0;
+}
+
+ULONG IniCompCloseFile(CompareFile& file) {
+  if (!file.open) return 0;
+  file.open = false;
+  fEANewFile = file.fEA;
+  return IniEAClosePrf(file.hini, file.keepMark ? nullptr : file.name) == 0 ? 0 : 1;
+}
+
 ULONG IniPostCompMsg(SENDREQUEST* pRequest) {
   return IniPostRequest(hwndComp, INI_MSG_COMP_REQUEST, pRequest, ERR_SEM, ERR_POST, RTN_POSTMSG);
 }
@@ -408,8 +400,8 @@ ULONG IniCompRun(CompareRequest* pRequest) {
     hevCompLine = 0;
     code = ERR_SEM;
   }
-  if (code == 0) code = IniCompOpen(source);
-  if (code == 0) code = IniCompOpen(target);
+  if (code == 0) code = IniCompOpenFile(source, fEACurrentFile);
+  if (code == 0) code = IniCompOpenFile(target, fEACurrentFile);
   if (code == 0) {
     if (source.fEA != target.fEA) {
       pRequest->Incompatible = 1;
@@ -420,8 +412,8 @@ ULONG IniCompRun(CompareRequest* pRequest) {
   }
   // Both handles on one file: only the last close marks it.
   if (source.open && target.open && PlatPathsEqual(source.name, target.name)) target.keepMark = true;
-  ULONG closed = IniCompClose(target);
-  if (IniCompClose(source) != 0) closed = 1;
+  ULONG closed = IniCompCloseFile(target);
+  if (IniCompCloseFile(source) != 0) closed = 1;
   if (code == 0) code = closed;
   fEANewFile = fEACurrentFile;
   IniFree(source.apps);

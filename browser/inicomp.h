@@ -100,6 +100,21 @@ ULONG IniCompAddItem(LONG type, PCSZ pszSourceApp, PCSZ pszSourceKey, PCSZ pszTa
 // returns its size, a size of 0 giving one zero byte and 1. 0 after a
 // failure (reported).
 ULONG IniCompLoadKeys(HINI hini, PCSZ pszApp, PCSZ pszKey, BYTE** ppBuffer);
+// One file a compare or its write reads, opened through the EA layer on
+// first use and closed once.
+struct CompareFile {
+  PCSZ name = nullptr;
+  HINI hini = 0;
+  BOOL fEA = FALSE;
+  bool open = false;
+  bool keepMark = false;  // another handle still holds the file
+};
+// Opens the file with the EA hint; an open file is left as it is. 0; 1
+// (reported); 1004 with the name in pchErrorText. A file the main window
+// shows keeps its mark when closed.
+ULONG IniCompOpenFile(CompareFile& file, BOOL fEAHint);
+// Closes an open file with its own EA state: 0, or 1 (reported).
+ULONG IniCompCloseFile(CompareFile& file);
 // Has the compare dialog perform a worker's request; 0, 1005 or 1012.
 ULONG IniPostCompMsg(SENDREQUEST* pRequest);
 // The whole compare on the calling thread: opens both files, fills the

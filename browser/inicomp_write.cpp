@@ -35,36 +35,6 @@ constexpr ULONG ERR_LISTFILE = 1011;
 // The largest value a profile holds; a longer one is left out.
 constexpr ULONG INI_COMP_VALUE_MAX = 65535;
 
-// One file the write copies from, opened the first time it is needed.
-struct WriteSide {
-  PCSZ name = nullptr;
-  HINI hini = 0;
-  BOOL fEA = FALSE;
-  bool open = false;
-  bool keepMark = false;
-};
-
-ULONG IniWriteOpenSide(WriteSide& side) {
-  if (side.open) return 0;
-  side.hini = IniEAOpenPrf(side.name, fEANewFile);
-  if (side.hini == 0) {
-    if (fSysLogErr != 0) return 1;
-    if (pchErrorText == nullptr && side.name != nullptr) pchErrorText = IniStrDup(side.name, 0);
-    return ERR_READ;
-  }
-  side.open = true;
-  side.fEA = fEANewFile;
-  side.keepMark = hiniCurrent != 0 && pchCurrentWindow != nullptr && PlatPathsEqual(side.name, pchCurrentWindow);
-  return 0;
-}
-
-ULONG IniWriteCloseSide(WriteSide& side) {
-  if (!side.open) return 0;
-  side.open = false;
-  fEANewFile = side.fEA;
-  return IniEAClosePrf(side.hini, side.keepMark ? nullptr : side.name) == 0 ? 0 : 1;
-}
-
 // The first selected line after line `after` (LIT_FIRST: from the top),
 // asked of the dialog's list; LIT_NONE when none is.
 ULONG IniWriteNextSelected(HEV hev, LONG after, LONG* pSelected) {
@@ -119,7 +89,7 @@ ULONG IniWriteListFile() {
 }
 
 ULONG IniWriteIniFile(HEV hev) {
-  WriteSide source, target;
+  CompareFile source, target;
   source.name = cwoMain.Source;
   target.name = cwoMain.Target;
   ULONG code = 0;
@@ -137,15 +107,15 @@ ULONG IniWriteIniFile(HEV hev) {
     }
     BOOL fSource = TRUE;
     if (!IniWriteWanted(pclMain[i], fSelected, &fSource)) continue;
-    WriteSide& side = fSource ? source : target;
-    code = IniWriteOpenSide(side);
+    CompareFile& side = fSource ? source : target;
+    code = IniCompOpenFile(side, fEANewFile);
     if (code == 0 && IniWriteAppKey(cwoMain.hiniWrite, side.hini, i, fSource) != 0) code = 1;
   }
   fEANewFile = cwoMain.fWriteEA;
   if (IniEAClosePrf(cwoMain.hiniWrite, pchCompWriteFile) != 0 && code == 0) code = 1;
   cwoMain.hiniWrite = 0;
-  if (IniWriteCloseSide(target) != 0 && code == 0) code = 1;
-  if (IniWriteCloseSide(source) != 0 && code == 0) code = 1;
+  if (IniCompCloseFile(target) != 0 && code == 0) code = 1;
+  if (IniCompCloseFile(source) != 0 && code == 0) code = 1;
   fEANewFile = fEACurrentFile;
   return code;
 }
