@@ -50,6 +50,19 @@ bool IniEAPlainSignature(const BYTE* sig) {
          (sig[0] == 0xDD && sig[1] == 0xCC && sig[2] == 0xBB && sig[3] == 0xAA);
 }
 
+// A file that could not be opened or read for its mark: one held by another
+// process or not open to us is left as it is (1); any other failure is
+// reported with the name (-1).
+LONG IniEAFixOpenFailed(PCSZ pszFileName) {
+  if (aprDosErr == ERROR_ACCESS_DENIED || aprDosErr == ERROR_SHARING_VIOLATION || aprDosErr == ERROR_OPEN_FAILED) {
+    aprDosErr = NO_ERROR;
+    return 1;
+  }
+  IniEAKeepErrorName(pszFileName);
+  IniErrorExit(1305, kRoutineFix);
+  return -1;
+}
+
 }  // namespace
 
 LONG IniEAFixFile(ULONG action, PCSZ pszFileName) {
@@ -72,16 +85,7 @@ LONG IniEAFixFile(ULONG action, PCSZ pszFileName) {
     aprDosErr = file ? DosRead(hf, sig, sizeof sig, &got) : ERROR_ACCESS_DENIED;
     DosClose(hf);
   }
-  if (aprDosErr != NO_ERROR) {
-    if (aprDosErr == ERROR_ACCESS_DENIED || aprDosErr == ERROR_SHARING_VIOLATION ||
-        aprDosErr == ERROR_OPEN_FAILED) {
-      aprDosErr = NO_ERROR;
-      return 1;
-    }
-    IniEAKeepErrorName(pszFileName);
-    IniErrorExit(1305, kRoutineFix);
-    return -1;
-  }
+  if (aprDosErr != NO_ERROR) return IniEAFixOpenFailed(pszFileName);
   if (got == 0) return 2;
   if (got < sizeof sig) {
     IniErrorExit(1306, kRoutineFix);
@@ -109,16 +113,7 @@ LONG IniEAFixFile(ULONG action, PCSZ pszFileName) {
   aprDosErr = DosOpen(pszFileName, &hf, &openAction, 0, FILE_NORMAL,
                       OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
                       OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_FAIL_ON_ERROR, nullptr);
-  if (aprDosErr != NO_ERROR) {
-    if (aprDosErr == ERROR_ACCESS_DENIED || aprDosErr == ERROR_SHARING_VIOLATION ||
-        aprDosErr == ERROR_OPEN_FAILED) {
-      aprDosErr = NO_ERROR;
-      return 1;
-    }
-    IniEAKeepErrorName(pszFileName);
-    IniErrorExit(1305, kRoutineFix);
-    return -1;
-  }
+  if (aprDosErr != NO_ERROR) return IniEAFixOpenFailed(pszFileName);
   ULONG code = 0;
   ULONG position = 0;
   aprDosErr = DosSetFilePtr(hf, 0, FILE_BEGIN, &position);
