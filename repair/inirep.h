@@ -236,6 +236,11 @@ struct REPPASS {
 // line, ignored ones are passed over, lines are inserted (LoadNeeded 1) or
 // walked, and the repair step runs as the mode says. 0 or a code.
 ULONG IniRepRunPass(REPREQUEST* pRequest, const REPPASS& pass);
+// Answers of a repair step besides 0 and a failure: the entry was not
+// repaired and stays as it was (its line unmarked), and the pass goes on
+// with the next entry or ends.
+constexpr ULONG INI_REP_NOT_DONE = 0xFFFFFFF0u;
+constexpr ULONG INI_REP_END_PASS = 0xFFFFFFF1u;
 
 // ---- Dialogs and threads ----------------------------------------------------------------
 

@@ -20,18 +20,7 @@ ULONG IniRepNotAvailable(REPREQUEST* pRequest, ULONG kind, PCSZ pszWhat) {
 
 }  // namespace
 
-INI_PENDING ULONG IniRepFillPrinter() { return 0; }
-
-// The passes run, so that each shows its notice.
-INI_PENDING BOOL IniRepHavePrinter() { return TRUE; }
-
 INI_PENDING ULONG IniRepObjects(REPREQUEST* r) { return IniRepNotAvailable(r, INI_REP_OBJECTS, "Object Repair"); }
 INI_PENDING ULONG IniRepLocation(REPREQUEST* r) {
   return IniRepNotAvailable(r, INI_REP_OBJECTS, "Location Entry Repair");
 }
-INI_PENDING ULONG IniRepPrinter(REPREQUEST* r) { return IniRepNotAvailable(r, INI_REP_PRINTER, "Printer Entry Repair"); }
-
-INI_PENDING void IniRepClearPrinter() {}
-INI_PENDING void IniRepResetPrinter() {}
-
-

@@ -384,6 +384,15 @@ ULONG IniRepRunPass(REPREQUEST* pRequest, const REPPASS& pass) {
     }
     *f.pDel = 1;
     code = pass.pfnRepair(pass.pContext, index, pRequest);
+    if (code == INI_REP_NOT_DONE || code == INI_REP_END_PASS) {
+      *f.pDel = 0;
+      if (code == INI_REP_NOT_DONE) {
+        code = 0;
+        continue;
+      }
+      code = 0;
+      break;
+    }
     if (code != 0) break;
     fRepChanged = TRUE;
     std::string done = std::string(*f.ppTxt != nullptr ? *f.ppTxt : "") + pass.pszDone;
