@@ -206,32 +206,54 @@ ULONG IniEATestName(Walk& walk) {
   return 0;
 }
 
+// Where a walk stands after its next name: no more names or stopped, the
+// user skipped the name, or a name whose EAs are read and checked.
+enum class WalkStep { End, Skip, Name };
+
+// The next name of side 1 (the source) or 2 (the target): logged, shown,
+// its EAs read and checked. 0 with the step, or the failure's code.
+ULONG IniEAWalkNext(Walk& walk, BOOL first, ULONG side, WalkStep* pStep) {
+  EAT* peat = walk.peat;
+  *pStep = WalkStep::End;
+  LONG next = IniEAGetNextName(first, side, peat);
+  if (next == 0) return 0;
+  PCSZ root = side == 1 ? peat->Source : peat->Target;
+  if (next != 1) {
+    if (pchErrorText == nullptr && root != nullptr) pchErrorText = IniStrDup(root, 0);
+    return next == -1 ? 1 : static_cast<ULONG>(next);
+  }
+  if (fESCHit) {
+    walk.stopped = true;
+    return 0;
+  }
+  if (IniEALog("%s Name - %s", side == 1 ? "Source" : "Target", peat->Current) != 0 || IniEAShowName(walk) != 0) {
+    return 1;
+  }
+  bool skip = false, cancel = false;
+  ULONG rc = IniEARead(walk, &skip, &cancel);
+  if (rc != 0) return rc;
+  if (cancel) {
+    walk.stopped = true;
+    return 0;
+  }
+  if (skip) {
+    *pStep = WalkStep::Skip;
+    return 0;
+  }
+  rc = IniEAValidate(walk);
+  if (rc == 0) *pStep = WalkStep::Name;
+  return rc;
+}
+
 // The source walk of every function but Join and Update.
 ULONG IniEASourceWalk(Walk& walk) {
   EAT* peat = walk.peat;
   const ULONG f = peat->Function;
   for (BOOL first = TRUE;; first = FALSE) {
-    LONG next = IniEAGetNextName(first, 1, peat);
-    if (next == 0) return 0;
-    if (next != 1) {
-      if (pchErrorText == nullptr && peat->Source != nullptr) pchErrorText = IniStrDup(peat->Source, 0);
-      return next == -1 ? 1 : static_cast<ULONG>(next);
-    }
-    if (fESCHit) {
-      walk.stopped = true;
-      return 0;
-    }
-    if (IniEALog("Source Name - %s", peat->Current) != 0 || IniEAShowName(walk) != 0) return 1;
-    bool skip = false, cancel = false;
-    ULONG rc = IniEARead(walk, &skip, &cancel);
-    if (rc != 0) return rc;
-    if (cancel) {
-      walk.stopped = true;
-      return 0;
-    }
-    if (skip) continue;
-    rc = IniEAValidate(walk);
-    if (rc != 0) return rc;
+    WalkStep step = WalkStep::End;
+    ULONG rc = IniEAWalkNext(walk, first, 1, &step);
+    if (rc != 0 || step == WalkStep::End) return rc;
+    if (step == WalkStep::Skip) continue;
     bool copied = true;
     switch (f) {
       case EA_FUNC_VIEW:
@@ -269,27 +291,10 @@ ULONG IniEASourceWalk(Walk& walk) {
 ULONG IniEATargetWalk(Walk& walk) {
   EAT* peat = walk.peat;
   for (BOOL first = TRUE;; first = FALSE) {
-    LONG next = IniEAGetNextName(first, 2, peat);
-    if (next == 0) return 0;
-    if (next != 1) {
-      if (pchErrorText == nullptr && peat->Target != nullptr) pchErrorText = IniStrDup(peat->Target, 0);
-      return next == -1 ? 1 : static_cast<ULONG>(next);
-    }
-    if (fESCHit) {
-      walk.stopped = true;
-      return 0;
-    }
-    if (IniEALog("Target Name - %s", peat->Current) != 0 || IniEAShowName(walk) != 0) return 1;
-    bool skip = false, cancel = false;
-    ULONG rc = IniEARead(walk, &skip, &cancel);
-    if (rc != 0) return rc;
-    if (cancel) {
-      walk.stopped = true;
-      return 0;
-    }
-    if (skip) continue;
-    rc = IniEAValidate(walk);
-    if (rc != 0) return rc;
+    WalkStep step = WalkStep::End;
+    ULONG rc = IniEAWalkNext(walk, first, 2, &step);
+    if (rc != 0 || step == WalkStep::End) return rc;
+    if (step == WalkStep::Skip) continue;
     // The target's file is opened with the source's, at its first name;
     // a walk of the source without names opens both here.
     rc = IniEAOpenFiles(walk);
