@@ -56,9 +56,6 @@ constexpr ULONG INI_DLG_KEY = 801;
 constexpr ULONG INI_DLG_FIND = 1401;
 constexpr ULONG INI_DLG_COMPARE = 1501;
 constexpr ULONG INI_DLG_EADEFAULTS = 3000;
-constexpr ULONG INI_DLG_DESKDEFAULTS = 3500;
-constexpr ULONG INI_DLG_SUPFILES = 10101;
-constexpr ULONG INI_DLG_CLASSLIST = 12601;
 
 // Settings the test profiles and the compare read and write.
 constexpr ULONG INI_SET_TESTSYSTEM = 41;

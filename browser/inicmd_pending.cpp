@@ -32,17 +32,6 @@ void IniPendingClear() {
   IniPendingLog().clear();
 }
 
-// Dialog procedures: their templates come with their modules, so until
-// then the dialog does not load and the command reports it.
-#define INI_PENDING_DLGPROC(name)                                               \
-  INI_PENDING MRESULT name(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {      \
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);                                  \
-  }
-INI_PENDING_DLGPROC(IniDeskDefDlgProc)
-INI_PENDING_DLGPROC(IniSupFileDlgProc)
-INI_PENDING_DLGPROC(IniClassListDlgProc)
-#undef INI_PENDING_DLGPROC
-
 INI_PENDING LONG sKeyCount = 0;
 
 

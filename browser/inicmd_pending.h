@@ -17,11 +17,6 @@
 #include "browser/iniexpl.h"  // IniExplainDlgProc
 #include "repair/inirep.h"  // the repair dialogs and tables
 
-// ---- Dialog procedures --------------------------------------------------------
-MRESULT IniDeskDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 3500
-MRESULT IniSupFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);    // 10101
-MRESULT IniClassListDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // 12601
-
 // ---- Browser operations ---------------------------------------------------------
 // Keys in the Keys list.
 extern LONG sKeyCount;

@@ -70,7 +70,10 @@ BOOL IniDeskCmdName(const std::string& name, std::string& written);
 struct HoldFEA;
 
 // The dialogs of the desktop menu and their controls.
+constexpr ULONG INI_DLG_DESKDEFAULTS = 3500;
+constexpr ULONG INI_DLG_SUPFILES = 10101;
 constexpr ULONG INI_DLG_BACKDESC = 12501;
+constexpr ULONG INI_DLG_CLASSLIST = 12601;
 constexpr ULONG INI_DESC_LIST = 12502;
 
 ULONG IniDeskDoBackup();      // Backup Desktop
@@ -103,3 +106,14 @@ BOOL IniDeskCommentsText(const HoldFEA* list, std::string& text);
 // Dialog 12501: the create parameter points at the backup kind; OK puts
 // the chosen generation there.
 MRESULT IniBackDescDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Desktop Defaults (dialog 3500): 1 OK (stored), 0 Cancel, 0xFFFF failed.
+MRESULT IniDeskDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Supplemental Backup Files (dialog 10101): 1 OK, 2 Cancel, 0xFFFF failed.
+MRESULT IniSupFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// WPS Registered Class List (dialog 12601): 1, or 0xFFFF failed.
+MRESULT IniClassListDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Adds a name to the supplemental list box, kept sorted, unless an entry
+// equal to it without regard to case is there. 0 or 1446 (reported).
+ULONG IniDeskAddFile(HWND hwndList, PCSZ pszFile);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <set>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/wps/wps.h"
 #include "platform/wps/wpstest.h"
 #include "platform/pm/winctl.h"
+#include "platform/pm/winctl_filedlg.h"
 #include "core/inigfile.h"
 #include "tests/core/coretest.h"
 #include "tests/support/desktopbuilder.h"
@@ -908,6 +910,211 @@ TEST_F(IniDeskIniTest, TheIniRestoreGivesBackTheBackedUpPairAndSwitchesBack) {
   IniFree(desk);
   ::setenv("PATH", oldPath.c_str(), 1);
   EXPECT_EQ(PlatDriverUnanswered(), 0u);
+}
+
+
+// ---- The desktop menu's dialogs ---------------------------------------------------
+
+bool Checked(HWND d, ULONG id) { return LONGFROMMR(WinSendDlgItemMsg(d, id, BM_QUERYCHECK, MPVOID, MPVOID)) != 0; }
+
+class IniDeskDlgTest : public IniDeskActTest {
+ protected:
+  void SetUp() override {
+    IniDeskActTest::SetUp();
+    // The dialog replaces the names it stores.
+    for (PSZ* g : {&pchDeskDefDirectory, &pchDeskDefBack, &pchDeskDefRestore, &pchDeskDefBackSup,
+                   &pchDeskDefRestoreSup})
+      *g = IniStrDup(*g, 1);
+    pchDeskDefBackUsr = IniStrDup("C:\\MINE.CMD", 1);
+    hiniSystem = HINI_SYSTEMPROFILE;
+    hiniUser = HINI_USERPROFILE;
+  }
+  void TearDown() override {
+    for (PSZ* g : {&pchDeskDefDirectory, &pchDeskDefBack, &pchDeskDefRestore, &pchDeskDefBackSup,
+                   &pchDeskDefRestoreSup, &pchDeskDefBackUsr, &pchDeskDefRestoreUsr}) {
+      IniFree(*g);
+      *g = nullptr;
+    }
+    ::unsetenv("DPATH");
+    IniDeskActTest::TearDown();
+  }
+  static void ChooseFile(HWND dlg, ULONG chooser, const std::string& name) {
+    PlatDriverExpectDialog(DID_FILE_DIALOG, [name](HWND fd) {
+      WinSetDlgItemText(fd, DID_FILENAME_ED, name.c_str());
+      PlatDriverPressButton(fd, DID_OK);
+    });
+    PlatDriverClickItem(dlg, chooser);
+    PlatDriverPump();
+  }
+  static std::string Setting(ULONG id) {
+    char text[INI_OPTN_TEXT] = "";
+    IniOptnGet(id, text, sizeof text);
+    return text;
+  }
+};
+
+TEST_F(IniDeskDlgTest, DesktopDefaultsStoreOnOkOnly) {
+  std::filesystem::create_directories(dir_ + "/d/SAVE");
+  fDeskAllPath = 0;
+  // Cancel stores nothing, whatever was changed.
+  PlatDriverExpectDialog(INI_DLG_DESKDEFAULTS, [](HWND d) {
+    WinSetDlgItemText(d, 3501, "7");
+    PlatDriverClickItem(d, 3526);
+    PlatDriverPump();
+    PlatDriverPressButton(d, DID_CANCEL);
+  });
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, IniDeskDefDlgProc, 0, INI_DLG_DESKDEFAULTS, nullptr), 0u);
+  EXPECT_EQ(sDeskMaxGen, 2);
+  EXPECT_EQ(fDeskNameBackup, 0);
+
+  std::map<ULONG, std::string> shown;
+  PlatDriverExpectDialog(INI_DLG_DESKDEFAULTS, [&](HWND d) {
+    EXPECT_EQ(PlatDriverItemText(d, 3501), "2");
+    EXPECT_EQ(PlatDriverItemText(d, 3505), "C:\\BACK\\SYSBACK.CMD");
+    WinSetDlgItemText(d, 3501, "250");
+    PlatDriverClickItem(d, 3526);
+    PlatDriverClickItem(d, 3519);  // Change All Paths
+    PlatDriverPump();
+    // A name that is not a command file keeps the old one.
+    PlatDriverExpectMessageBox("BACKUP.TXT is Invalid, the Extension must be CMD", MBID_OK);
+    ChooseFile(d, 3504, "D:\\SAVE\\BACKUP.TXT");
+    EXPECT_EQ(PlatDriverItemText(d, 3505), "C:\\BACK\\SYSBACK.CMD");
+    ChooseFile(d, 3504, "D:\\SAVE\\NEW.CMD");
+    for (ULONG id : {3503u, 3505u, 3507u, 3516u, 3518u, 3521u, 3523u}) shown[id] = PlatDriverItemText(d, id);
+    EXPECT_FALSE(Checked(d, 3504));  // the chooser's mark is taken off again
+    PlatDriverPressButton(d, 3524);  // no user backup file
+    PlatDriverPressButton(d, DID_OK);
+  });
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, IniDeskDefDlgProc, 0, INI_DLG_DESKDEFAULTS, nullptr), 1u) << fSysLogErr << " " << usSysErrorRoutine << " " << aprSysDosErr;
+  EXPECT_EQ(shown[3503], "D:\\SAVE\\");
+  EXPECT_EQ(shown[3505], "D:\\SAVE\\NEW.CMD");
+  EXPECT_EQ(shown[3507], "D:\\SAVE\\SYSRESTR.CMD");
+  EXPECT_EQ(shown[3516], "D:\\SAVE\\SUPBACK.CMD");
+  EXPECT_EQ(shown[3518], "D:\\SAVE\\SUPRESTR.CMD");
+  EXPECT_EQ(shown[3521], "D:\\SAVE\\MINE.CMD");
+  EXPECT_EQ(shown[3523], "");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/d/SAVE/NEW.CMD"));  // the write test left nothing
+  EXPECT_EQ(sDeskMaxGen, 100);
+  LONG stored = 0;
+  ASSERT_EQ(IniOptnGet(58, &stored, sizeof stored), 0u);
+  EXPECT_EQ(stored, 100);
+  EXPECT_EQ(fDeskNameBackup, 1);
+  EXPECT_EQ(fDeskAllPath, 1);
+  EXPECT_STREQ(pchDeskDefDirectory, "D:\\SAVE\\");
+  EXPECT_EQ(Setting(59), "D:\\SAVE\\");
+  EXPECT_EQ(Setting(60), "D:\\SAVE\\NEW.CMD");
+  EXPECT_EQ(pchDeskDefBackUsr, nullptr);
+  EXPECT_EQ(Setting(103), "");
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
+TEST_F(IniDeskDlgTest, TheClassListDeregistersAndRefreshes) {
+  ASSERT_TRUE(PrfWriteProfileData(HINI_SYSTEMPROFILE, "PM_Objects", "ClassTable",
+                                  fixture::ClassTableBytes({"WPProgram", "WPObject", "WPFolder", "WPDesktop"}).data(),
+                                  static_cast<ULONG>(fixture::ClassTableBytes({"WPProgram", "WPObject", "WPFolder",
+                                                                               "WPDesktop"}).size())));
+  std::vector<std::string> first, after, failed;
+  PlatDriverExpectDialog(INI_DLG_CLASSLIST, [&](HWND d) {
+    PlatDriverPump();
+    first = ListLines(d, 12602);
+    WinSendDlgItemMsg(d, 12602, LM_SELECTITEM, MPFROMSHORT(3), MPFROMSHORT(TRUE));
+    PlatDriverExpectMessageBox("You are about to Deregister Class WPProgram,", MBID_NO);
+    PlatDriverPressButton(d, 12603);
+    PlatDriverPump();
+    EXPECT_EQ(ListLines(d, 12602).size(), 4u);
+    PlatDriverExpectMessageBox("You are about to Deregister Class WPProgram,", MBID_YES);
+    PlatDriverPressButton(d, 12603);
+    PlatDriverPump();
+    PlatDriverPump();
+    after = ListLines(d, 12602);
+    // Gone behind the list's back: the failure names the error.
+    ASSERT_TRUE(WinDeregisterObjectClass("WPDesktop"));
+    WinSendDlgItemMsg(d, 12602, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+    PlatDriverExpectMessageBox("You are about to Deregister Class WPDesktop,", MBID_YES);
+    PlatDriverExpectMessageBox("Deregistration of WPDesktop Failed, Error = 1701/8", MBID_OK);
+    PlatDriverPressButton(d, 12603);
+    PlatDriverPump();
+    // Safe Mode writes nothing: refused with the error beep, no question.
+    fSafe = TRUE;
+    PlatDriverClearBeeps();
+    WinSendDlgItemMsg(d, 12602, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
+    PlatDriverPressButton(d, 12603);
+    PlatDriverPump();
+    EXPECT_EQ(PlatDriverBeeps(), (std::vector<ULONG>{WA_ERROR}));
+    fSafe = FALSE;
+    PlatDriverPressButton(d, DID_OK);
+  });
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, IniClassListDlgProc, 0, INI_DLG_CLASSLIST, nullptr), 1u);
+  EXPECT_EQ(first, (std::vector<std::string>{"WPDesktop", "WPFolder", "WPObject", "WPProgram"}));
+  EXPECT_EQ(after, (std::vector<std::string>{"WPDesktop", "WPFolder", "WPObject"}));
+  ULONG size = 0;
+  ASSERT_TRUE(PrfQueryProfileSize(HINI_SYSTEMPROFILE, "PM_Objects", "ClassTable", &size));
+  std::vector<BYTE> table(size);
+  ASSERT_TRUE(PrfQueryProfileData(HINI_SYSTEMPROFILE, "PM_Objects", "ClassTable", table.data(), &size));
+  EXPECT_EQ(table, fixture::ClassTableBytes({"WPObject", "WPFolder"}));
+  EXPECT_EQ(WinCreateObject("WPProgram", "X", "", "C:\\DESKTOP", 0), 0u);
+  EXPECT_EQ(PlatDriverUnanswered(), 0u);
+}
+
+TEST_F(IniDeskDlgTest, TheSupplementalListDefaultsAddDosAndItsStore) {
+  std::filesystem::create_directories(C("DOS"));
+  std::ofstream(C("DOS/WIN.INI")) << "win";
+  ::setenv("DPATH", "C:\\NONE;C:\\DOS", 1);
+  // A DOS program with its AUTOEXEC, one whose name runs off its value.
+  std::string obj = std::string("xxxxDOS_AUTOEXEC\0C:\\VDM\\AUTOEXEC.X\0yyyy", 39);
+  std::string cut = std::string("xxxxxxxxxDOS_AUTOEXEC\0C:\\CUT", 28);
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Abstract:Objects", "1", obj.data(), static_cast<ULONG>(obj.size())));
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Abstract:Objects", "2", cut.data(), static_cast<ULONG>(cut.size())));
+  std::vector<std::string> opened, dos;
+  PlatDriverExpectDialog(INI_DLG_SUPFILES, [&](HWND d) {
+    opened = ListLines(d, 10102);
+    PlatDriverPressButton(d, 10105);
+    PlatDriverPump();
+    dos = ListLines(d, 10102);
+    PlatDriverExpectMessageBox("You have changed the files that will be included in the Supplemental Backup.", MBID_NO);
+    PlatDriverPressButton(d, DID_OK);
+  });
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, IniSupFileDlgProc, 0, INI_DLG_SUPFILES, nullptr), 1u);
+  EXPECT_EQ(opened, (std::vector<std::string>{"C:\\CONFIG.SYS", "C:\\DOS\\WIN.INI"}));
+  EXPECT_EQ(dos, (std::vector<std::string>{"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS", "C:\\DOS\\WIN.INI",
+                                           "C:\\VDM\\AUTOEXEC.X"}));
+  auto key = [](int k) {
+    char name[INI_OPTN_TEXT];
+    std::snprintf(name, sizeof name, "Supplemetal Backup%03d", k);
+    IniOptnGet(0, name, sizeof name);
+    return std::string(name);
+  };
+  EXPECT_EQ(key(1), "C:\\AUTOEXEC.BAT");
+  EXPECT_EQ(key(4), "C:\\VDM\\AUTOEXEC.X");
+  EXPECT_EQ(key(5), "");
+
+  // Delete the first, then OK: the list is written again without gaps and
+  // the rebuild runs on Yes.
+  PlatDriverExpectDialog(INI_DLG_SUPFILES, [&](HWND d) {
+    EXPECT_EQ(ListLines(d, 10102).size(), 4u);
+    WinSendDlgItemMsg(d, 10102, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+    PlatDriverPressButton(d, 10104);
+    PlatDriverPump();
+    PlatDriverExpectMessageBox("Would you like them rebuilt now?", MBID_YES);
+    PlatDriverPressButton(d, DID_OK);
+  });
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, IniSupFileDlgProc, 0, INI_DLG_SUPFILES, nullptr), 1u);
+  EXPECT_EQ(key(1), "C:\\CONFIG.SYS");
+  EXPECT_EQ(key(3), "C:\\VDM\\AUTOEXEC.X");
+  EXPECT_EQ(key(4), "");
+  EXPECT_TRUE(std::filesystem::exists(C("BACK/SUPBACK.CMD")));
+  EXPECT_TRUE(std::filesystem::exists(C("BACK/SUPRESTR.CMD")));
+  // Cancel stores nothing.
+  PlatDriverExpectDialog(INI_DLG_SUPFILES, [&](HWND d) {
+    WinSendDlgItemMsg(d, 10102, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+    PlatDriverPressButton(d, 10104);
+    PlatDriverPump();
+    PlatDriverPressButton(d, DID_CANCEL);
+  });
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, IniSupFileDlgProc, 0, INI_DLG_SUPFILES, nullptr), 2u);
+  EXPECT_EQ(key(1), "C:\\CONFIG.SYS");
+  EXPECT_EQ(PlatDriverUnanswered(), 0u);
+  EXPECT_EQ(fSysLogErr, 0u);
 }
 
 }  // namespace
