@@ -375,7 +375,13 @@ HWND WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu) {
   if (old != 0) WinDestroyWindow(old);
   // A frame's menu is its action bar; any other window gets a popup menu,
   // kept hidden under the object desktop until it is popped up.
-  if (frame) return BuildMenu(tpl->items, hwndFrame, hwndFrame, FID_MENU, WS_VISIBLE);
+  if (frame) {
+    // The new action bar takes its place under the title at once, also in a
+    // dialog, which is laid out once when it is made.
+    HWND bar = BuildMenu(tpl->items, hwndFrame, hwndFrame, FID_MENU, WS_VISIBLE);
+    if (bar != 0) FormatFrame(hwndFrame);
+    return bar;
+  }
   return BuildMenu(tpl->items, HWND_OBJECT, IsPseudo(hwndFrame) ? 0 : hwndFrame, idMenu, 0);
 }
 

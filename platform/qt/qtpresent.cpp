@@ -359,6 +359,10 @@ class Presenter : public QObject {
       } else {
         rect = PlatQtScaleRect(rect, sx, sy);
       }
+      // An action bar scaled below the height of its items would show them
+      // only behind its overflow button.
+      if (WinQueryWindowUShort(hwnd, QWS_ID) == FID_MENU)
+        rect.setHeight(std::max(rect.height(), w->sizeHint().height()));
     }
     w->SetScale(sx, sy);
     // A minimized top-level frame goes to the host's window list. Where no

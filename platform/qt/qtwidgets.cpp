@@ -380,6 +380,7 @@ class MenuBarWidget : public PmWidget {
     Texts(hwnd_, &texts);
     return texts;
   }
+  QSize sizeHint() const override { return bar_->sizeHint(); }
   // Chooses the item as a user would: the model sends the frame the
   // messages of a menu choice.
   void Choose(USHORT id) { PlatDriverChooseMenu(ParentOf(hwnd_), id); }

@@ -386,6 +386,22 @@ TEST_F(IniGroupTest, GroupsAreCreatedFilledAndWrittenWithTheListPositions) {
   Name("Net");
   Name("Print");
   ULONG result = RunGroups([](HWND dlg) {
+    // The menu bar is where a user finds it: across the top, under the title.
+    HWND bar = WinWindowFromID(dlg, FID_MENU);
+    HWND title = WinWindowFromID(dlg, FID_TITLEBAR);
+    ASSERT_NE(bar, 0u);
+    SWP sd, sb, st;
+    WinQueryWindowPos(dlg, &sd);
+    WinQueryWindowPos(bar, &sb);
+    WinQueryWindowPos(title, &st);
+    EXPECT_TRUE(WinIsWindowVisible(bar));
+    EXPECT_GT(sb.cx, sd.cx / 2);
+    EXPECT_GT(sb.cy, 0);
+    EXPECT_EQ(sb.y + sb.cy, st.y);
+    HWND list = WinWindowFromID(dlg, 502);
+    SWP sl;
+    WinQueryWindowPos(list, &sl);
+    EXPECT_LE(sl.y + sl.cy, sb.y);
     Choose(dlg, INI_GROUPS_ADD);  // Net, shown
     EXPECT_EQ(PlatDriverWindowText(dlg), "Group - Net");
     Click(dlg, 0);

@@ -614,6 +614,57 @@ TEST_F(PresenterFrame, ModalDialogOfAWorkerTakesKeysAndButtons) {
   EXPECT_EQ(typed, "key1");
 }
 
+// A dialog with an action bar of its own shows every item of it in the bar,
+// none pushed into the bar's overflow button, whatever the dialog's scale.
+MRESULT MenuDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_INITDLG) {
+    WinLoadMenu(hwnd, kModule, kMenuId);
+    return nullptr;
+  }
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(PresenterFrame, ADialogsActionBarShowsItsItems) {
+  ResDialog dlg;
+  dlg.id = 3510;
+  dlg.title = "Groups";
+  dlg.cx = 200;
+  dlg.cy = 120;
+  dlg.style = FS_DLGBORDER;
+  dlg.frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
+  dlg.controls = {
+      {"#7", 10, "", 8, 28, 184, 60, WS_VISIBLE | WS_TABSTOP},
+      {"#3", DID_OK, "OK", 8, 6, 40, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT},
+  };
+  PlatResAddDialog(kModule, dlg);
+  HWND owner = app_.frame;
+  std::thread worker([owner] {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HWND hwndDlg = WinLoadDlg(HWND_DESKTOP, owner, MenuDialogProc, kModule, 3510, nullptr);
+    WinProcessDlg(hwndDlg);
+    WinDestroyWindow(hwndDlg);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+  });
+  HWND hwndDlg = PlatDriverWaitDialog(3510, 5000);
+  ASSERT_NE(hwndDlg, 0u);
+  PlatDriverWaitIdle(hwndDlg, 2000);
+  PlatPresenterSync();
+  OnGui([&] {
+    PmWidget* menu = PlatQtWidget(WinWindowFromID(hwndDlg, FID_MENU));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    QMenuBar* bar = menu->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    QRect item = bar->actionGeometry(bar->actions()[0]);
+    EXPECT_TRUE(bar->rect().contains(item)) << item.height() << " in " << bar->height();
+  });
+  PlatDriverPressButton(hwndDlg, DID_OK);
+  worker.join();
+}
+
 // The toolbar's buttons are the model's; a click is a press of that button
 // and the owner hears of it.
 TEST_F(PresenterFrame, ToolbarButtonsAreShownAndPressed) {
