@@ -35,6 +35,7 @@
 #include "platform/prf/prftest.h"
 #include "platform/spl/splbackend.h"
 #include "tests/support/printerbuilder.h"
+#include "tests/support/apptest.h"
 #include "tests/support/profilebuilder.h"
 
 namespace {
@@ -76,7 +77,7 @@ class IniCompTest : public ::testing::Test {
     hwndMain = WinCreateWindow(HWND_DESKTOP, "CompTestMain", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 2, nullptr, nullptr);
     hwndPost = hwndMain;
     ASSERT_EQ(IniGetUserSystem(), 0u);
-    ResetErrors();
+    apptest::ResetErrors();
     fSafe = FALSE;
     fOptionDispComp = 0;
     fOptionDispWrite = 0;
@@ -95,7 +96,7 @@ class IniCompTest : public ::testing::Test {
       IniFree(*ppsz);
       *ppsz = nullptr;
     }
-    ResetErrors();
+    apptest::ResetErrors();
     fSafe = FALSE;
     IniUtilResetPointer();
     WinDestroyWindow(hwndMain);
@@ -109,15 +110,6 @@ class IniCompTest : public ::testing::Test {
     WinTerminate(habMain);
     PlatDriverStop();
     unsetenv("OS2_DRIVES");
-  }
-
-  static void ResetErrors() {
-    fSysLogErr = 0;
-    sErrTraceNext = 0;
-    aprDosErr = 0;
-    usSysErrorRoutine = 0;
-    fContinueError = TRUE;
-    IniErrorExit(0, 0);
   }
 
   std::string Host(const std::string& name) const { return dir_ + "/" + name; }

@@ -28,6 +28,7 @@
 #include "platform/prf/prftest.h"
 #include "platform/wps/wpstest.h"
 #include "tests/support/desktopbuilder.h"
+#include "tests/support/apptest.h"
 #include "tests/support/profilebuilder.h"
 
 namespace {
@@ -121,13 +122,8 @@ class IniCondTest : public ::testing::Test {
   }
 
   static void ResetErrors() {
-    fSysLogErr = 0;
-    sErrTraceNext = 0;
-    aprDosErr = 0;
-    usSysErrorRoutine = 0;
     idPMTest = 0;
-    fContinueError = TRUE;
-    IniErrorExit(0, 0);
+    apptest::ResetErrors();
   }
 
   std::string Host(const std::string& name) const { return dir_ + "/c/" + name; }
@@ -135,25 +131,7 @@ class IniCondTest : public ::testing::Test {
     fixture::WriteFileBytes(Host(name), fixture::BuildProfile(apps));
   }
 
-  // "app:key=value" lines of a profile, in its order.
-  static std::string Contents(PCSZ pszName) {
-    HINI hini = PrfOpenProfile(habMain, pszName);
-    if (hini == 0) return "(no profile)";
-    std::string out;
-    char apps[4096] = {};
-    PrfQueryProfileString(hini, nullptr, nullptr, "", apps, sizeof apps);
-    for (char* app = apps; *app != '\0'; app += std::strlen(app) + 1) {
-      char keys[4096] = {};
-      PrfQueryProfileString(hini, app, nullptr, "", keys, sizeof keys);
-      for (char* key = keys; *key != '\0'; key += std::strlen(key) + 1) {
-        char value[256] = {};
-        PrfQueryProfileString(hini, app, key, "", value, sizeof value);
-        out += std::string(app) + ":" + key + "=" + value + "\n";
-      }
-    }
-    if (hini != HINI_USERPROFILE && hini != HINI_SYSTEMPROFILE) PrfCloseProfile(hini);
-    return out;
-  }
+  static std::string Contents(PCSZ pszName) { return apptest::ProfileLines(pszName); }
 
   // Leaves dead bytes in a profile file, so that condensing has something
   // to take out.

@@ -32,6 +32,7 @@
 #include "platform/pm/windriver.h"
 #include "platform/prf/prf.h"
 #include "platform/prf/prftest.h"
+#include "tests/support/apptest.h"
 #include "tests/support/profilebuilder.h"
 
 namespace {
@@ -128,7 +129,7 @@ class IniGroupTest : public ::testing::Test {
     sThreadCount = 0;
     gSize = SizeEnd{};
     gDispatcherEnd = false;
-    ResetErrors();
+    apptest::ResetErrors();
   }
 
   void TearDown() override {
@@ -141,7 +142,7 @@ class IniGroupTest : public ::testing::Test {
     IniFree(pchAppSelect);
     pchAppSelect = nullptr;
     fSafe = FALSE;
-    ResetErrors();
+    apptest::ResetErrors();
     WinDestroyWindow(hwndFrame);
     hwndFrame = hwndMain = hwndPost = 0;
     DosCloseMutexSem(hmtxStringDialog);
@@ -156,15 +157,6 @@ class IniGroupTest : public ::testing::Test {
     WinTerminate(habMain);
     PlatDriverStop();
     unsetenv("OS2_DRIVES");
-  }
-
-  static void ResetErrors() {
-    fSysLogErr = 0;
-    sErrTraceNext = 0;
-    aprDosErr = 0;
-    usSysErrorRoutine = 0;
-    fContinueError = TRUE;
-    IniErrorExit(0, 0);
   }
 
   void Write(const std::string& name, const std::vector<AppSpec>& apps, const fixture::BuildOptions& options = {}) {

@@ -33,6 +33,7 @@
 #include "platform/pm/windriver.h"
 #include "platform/prf/prf.h"
 #include "platform/prf/prftest.h"
+#include "tests/support/apptest.h"
 #include "tests/support/profilebuilder.h"
 
 namespace {
@@ -95,7 +96,7 @@ class IniMoveTest : public ::testing::Test {
     hwndMain = WinCreateWindow(HWND_DESKTOP, "MoveTestMain", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 2, nullptr, nullptr);
     hwndPost = hwndMain;
     Commands().clear();
-    ResetErrors();
+    apptest::ResetErrors();
     ASSERT_EQ(IniGetUserSystem(), 0u);
     fOptionFastCopy = 0;
     fOptionBackAsk = 1;
@@ -116,7 +117,7 @@ class IniMoveTest : public ::testing::Test {
     pchAppSelect = pchKeySelect = nullptr;
     IniFree(pchErrorText);
     pchErrorText = nullptr;
-    ResetErrors();
+    apptest::ResetErrors();
     fToolsSpecial = FALSE;
     sToolsMode = 0;
     IniUtilResetPointer();
@@ -136,40 +137,13 @@ class IniMoveTest : public ::testing::Test {
     unsetenv("OS2_DRIVES");
   }
 
-  static void ResetErrors() {
-    fSysLogErr = 0;
-    sErrTraceNext = 0;
-    aprDosErr = 0;
-    usSysErrorRoutine = 0;
-    fContinueError = TRUE;
-    IniErrorExit(0, 0);
-  }
-
   std::string Host(const std::string& name) const { return dir_ + "/c/" + name; }
 
   void WriteProfile(const std::string& name, const std::vector<AppSpec>& apps) const {
     fixture::WriteFileBytes(Host(name), fixture::BuildProfile(apps));
   }
 
-  // What a profile holds: "app:key=value" lines in the file's order.
-  static std::string Contents(PCSZ pszName) {
-    HINI hini = PrfOpenProfile(habMain, pszName);
-    if (hini == 0) return "(no profile)";
-    std::string out;
-    char apps[4096] = {};
-    PrfQueryProfileString(hini, nullptr, nullptr, "", apps, sizeof apps);
-    for (char* app = apps; *app != '\0'; app += std::strlen(app) + 1) {
-      char keys[4096] = {};
-      PrfQueryProfileString(hini, app, nullptr, "", keys, sizeof keys);
-      for (char* key = keys; *key != '\0'; key += std::strlen(key) + 1) {
-        char value[256] = {};
-        PrfQueryProfileString(hini, app, key, "", value, sizeof value);
-        out += std::string(app) + ":" + key + "=" + value + "\n";
-      }
-    }
-    PrfCloseProfile(hini);
-    return out;
-  }
+  static std::string Contents(PCSZ pszName) { return apptest::ProfileLines(pszName); }
 
   // Shows a file as the main window does.
   void Show(PCSZ pszName) {
