@@ -88,7 +88,7 @@ PSZ IniRepNameText(PVOID, ULONG index) {
   const REPNAME& e = prnMain[index];
   std::string text = std::string(e.App) + "/" + e.Key + " - Invalid - " + IniRepNamePart(e.Rea) +
                      IniRepErrorReason(e.Rea);
-  return IniStrDup(text.c_str(), 1104);
+  return IniRepLineText(text);
 }
 
 ULONG IniRepNameRemove(const REPNAME& e, REPREQUEST* pRequest) {

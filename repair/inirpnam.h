@@ -53,6 +53,9 @@ ULONG IniRepQueryAppItem(SENDREQUEST* pRequest, LONG index, std::string& name);
 // The key names of an application of the shown file, read with every
 // length checked against what was read. 0, 1110 or 1126.
 ULONG IniRepQueryKeys(HINI hini, PCSZ pszApp, std::vector<std::string>& keys);
+// A line's text in new memory, cut to what a line holds (359
+// characters); none after a failure (reported).
+PSZ IniRepLineText(std::string text);
 // "Hold=%p" into pchErrorText for the dump.
 void IniRepHoldName(const void* pEntry);
 // One dump line of an entry of either table.

@@ -106,6 +106,11 @@ ULONG IniRepQueryKeys(HINI hini, PCSZ pszApp, std::vector<std::string>& keys) {
   return 0;
 }
 
+PSZ IniRepLineText(std::string text) {
+  if (text.size() > 359) text.resize(359);
+  return IniStrDup(text.c_str(), 1104);
+}
+
 void IniRepHoldName(const void* pEntry) {
   IniFree(pchErrorText);
   pchErrorText = static_cast<PSZ>(IniMalloc(360, 0));

@@ -15,6 +15,7 @@
 #include "core/iniprf.h"
 #include "core/iniutil.h"
 #include "platform/prf/prf.h"
+#include "repair/inirpnam.h"
 #include "repair/inirpprog.h"
 
 REPPROG* prpMain = nullptr;
@@ -86,7 +87,7 @@ REPFIELDS IniRepProgFields(PVOID, ULONG index) {
   return f;
 }
 
-PSZ IniRepProgText(PVOID, ULONG index) { return IniStrDup(prpMain[index].App, 1104); }
+PSZ IniRepProgText(PVOID, ULONG index) { return IniRepLineText(prpMain[index].App); }
 
 // One value of the user profile into the Save INI file. 0 or a code.
 ULONG IniRepSaveValue(HINI hiniSave, PCSZ pszApp, PCSZ pszKey, ULONG size) {

@@ -285,7 +285,7 @@ PSZ IniRepPrinterText(PVOID, ULONG index) {
   const REPPRINTER& e = prtMain[index];
   std::string text = std::string(e.App != nullptr ? e.App : (e.Key != nullptr ? e.Key : "")) +
                      " - Invalid - Not Installed";
-  return IniStrDup(text.c_str(), 1104);
+  return IniRepLineText(text);
 }
 
 // One key of the system profile into the Save INI file. 0 or a code.

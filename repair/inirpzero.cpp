@@ -74,7 +74,7 @@ REPFIELDS IniRepZeroFields(PVOID, ULONG index) {
 PSZ IniRepZeroText(PVOID, ULONG index) {
   const REPNAME& e = przMain[index];
   std::string text = std::string(e.App) + "/" + e.Key + " - Invalid - " + IniRepErrorReason(e.Rea);
-  return IniStrDup(text.c_str(), 1104);
+  return IniRepLineText(text);
 }
 
 ULONG IniRepZeroDelete(PVOID, ULONG index, REPREQUEST*) {

@@ -158,11 +158,12 @@ std::vector<fixture::AppSpec> ZeroFile() {
 
 TEST_F(IniRepFileTest, ZeroLengthValuesAreListedAndDeletedWithoutSaving) {
   Show(ZeroFile(), {"MyApp", "Two"});
+  fixture::Bytes before = fixture::ReadFileBytes(Host("TEST.INI"));
   Run(INI_REP_REPORT, 20);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"MyApp/K0 - Invalid - Has a Zero Length Key Value",
                                                "Two/Z1 - Invalid - Has a Zero Length Key Value",
                                                "Two/Z2 - Invalid - Has a Zero Length Key Value"}));
-  fixture::Bytes before = fixture::ReadFileBytes(Host("TEST.INI"));
+  EXPECT_EQ(fixture::ReadFileBytes(Host("TEST.INI")), before);
   Run(INI_REP_DO, 20, FALSE);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"MyApp/K0 - Invalid - Has a Zero Length Key Value *** Deleted",
                                                "Two/Z1 - Invalid - Has a Zero Length Key Value *** Deleted",
@@ -217,6 +218,21 @@ TEST_F(IniRepFileTest, BothFileRepairsRunAndADeletionDetachesTheOtherTablesLines
   EXPECT_EQ(Lines(), (std::vector<std::string>{"MyApp/K0 - Invalid - Has a Zero Length Key Value *** Deleted"}));
   EXPECT_FALSE(HasKey(hiniCurrent, "MyApp", "K0"));
   EXPECT_FALSE(IniRepHaveNames());
+}
+
+// A long application name is looked up whole; only its line is cut.
+TEST_F(IniRepFileTest, ALongApplicationNameIsLookedUpWholeAndItsLineCut) {
+  std::string app(400, 'A');
+  Show({{app, {{kMissing, fixture::Text("x")}, {"K0", fixture::Bytes{}}}}}, {app});
+  Run(INI_REP_DO, 19);
+  EXPECT_EQ(Lines(), std::vector<std::string>{std::string(359, 'A') + "*** Deleted"});
+  EXPECT_FALSE(HasKey(hiniCurrent, app.c_str(), kMissing));
+  Run(INI_REP_DO, 20);
+  EXPECT_EQ(Lines(), std::vector<std::string>{std::string(359, 'A') + " *** Deleted"});
+  EXPECT_FALSE(HasKey(hiniCurrent, app.c_str(), "K0"));
+  bool found = false;
+  EXPECT_EQ(SavedValue(app.c_str(), kMissing, &found), fixture::Text("x"));
+  EXPECT_TRUE(found);
 }
 
 TEST_F(IniRepFileTest, DumpLinesShowTheTableAndEachEntry) {
