@@ -118,13 +118,6 @@ void Warn(const std::string& text) {
   WinMessageBox(HWND_DESKTOP, hwndInsMain, text.c_str(), INS_CAPTION, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // A drive letter replaced by another, when there is one.
 std::string OnDrive(const char* path, char drive) {
   std::string out = path;
@@ -181,6 +174,13 @@ void Exit(HWND hwnd) {
 }
 
 }  // namespace
+
+bool InsSameLocation(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
 
 void InsWriteLine(const std::string& text) {
   if (hwndInsList != 0)
@@ -458,7 +458,7 @@ MRESULT InsDefaultDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           LONG n = WinQueryDlgItemText(hwnd, f.id, static_cast<LONG>(text.size()), text.data());
           text.resize(n > 0 ? static_cast<size_t>(n) : 0);
           if (!text.empty() && text.back() == '\\') text.pop_back();
-          if (!EqualNoCase(text, *f.location)) *f.location = text;
+          if (!InsSameLocation(text, *f.location)) *f.location = text;
           InsCheckDirectory(text, &fInsExists[f.mark], f.id);
           if (!fInsExists[f.mark]) return 0;
         }

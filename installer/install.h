@@ -87,6 +87,8 @@ void InsCheckDirectory(const std::string& text, BOOL* pfExists, ULONG idControl)
 // A location that may go into a command line: FALSE for a quotation mark,
 // '%', '&', '<', '>', '|', '^' or a control character.
 BOOL InsLocationUsable(const std::string& text);
+// Whether two locations are spelt alike but for case.
+bool InsSameLocation(const std::string& a, const std::string& b);
 // The default locations.
 void InsSetDefaults();
 

@@ -96,13 +96,6 @@ bool Exists(const std::string& path) {
   return DosQueryPathInfo(path.c_str(), &fs) == NO_ERROR && (fs.attrFile & FILE_DIRECTORY) == 0;
 }
 
-bool SameDir(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 std::string In(const std::string& dir, const std::string& name) {
   return dir.size() == 3 && dir.back() == '\\' ? dir + name : dir + "\\" + name;
 }
@@ -132,7 +125,7 @@ std::string IconDir() { return fInsUnzipped ? szInsToDir : szInsFromDir; }
 
 void NoteIcon(const std::string& path) {
   for (const std::string& known : vInsIcons)
-    if (SameDir(known, path)) return;
+    if (InsSameLocation(known, path)) return;
   vInsIcons.push_back(path);
 }
 
@@ -142,7 +135,7 @@ ULONG LastPMError(HAB hab) { return ERRORIDERROR(WinGetLastError(hab)); }
 // end.
 bool InstallFiles() {
   std::string unzip;
-  const bool differ = !SameDir(szInsFromDir, szInsToDir);
+  const bool differ = !InsSameLocation(szInsFromDir, szInsToDir);
   if (differ) {
     for (const char* name : {"UnZip", "Zip"}) {
       std::string from = In(szInsFromDir, std::string(name) + ".EXE");
@@ -234,11 +227,11 @@ bool InstallFiles() {
     }
     if (fInsUnzipped) DosDelete(from.c_str());
   };
-  if (!SameDir(source, szInsDllDir)) {
+  if (!InsSameLocation(source, szInsDllDir)) {
     for (const char* name : pchDLLList)
       if (Exists(In(source, name))) place(name, szInsDllDir);
   }
-  if (!SameDir(source, szInsHelpDir) && Exists(In(source, "VELTRANE.HLP"))) place("VELTRANE.HLP", szInsHelpDir);
+  if (!InsSameLocation(source, szInsHelpDir) && Exists(In(source, "VELTRANE.HLP"))) place("VELTRANE.HLP", szInsHelpDir);
   return true;
 }
 
