@@ -6,6 +6,8 @@
 
 #include "copytool/tambril.h"
 #include "core/inihost.h"
+#include "platform/dos/dosfile.h"
+#include "platform/dos/dospath.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/winerror.h"
 
@@ -444,6 +446,16 @@ void FreeLivePair() {
   prfproCopy = PRFPROFILE{};
 }
 
+// The live pair is opened by its handle, whatever its file holds; any
+// other input must be an existing file.
+bool InputExists() {
+  if (PlatPathsEqual(pchInFile, prfproCopy.pszUserName) || PlatPathsEqual(pchInFile, prfproCopy.pszSysName)) {
+    return true;
+  }
+  FILESTATUS3 status{};
+  return DosQueryPathInfo(pchInFile, &status) == NO_ERROR && (status.attrFile & FILE_DIRECTORY) == 0;
+}
+
 bool OpenProfiles() {
   peatRoot = static_cast<EAT*>(IniCalloc(1, sizeof(EAT), 9));
   if (peatRoot == nullptr) {
@@ -457,6 +469,14 @@ bool OpenProfiles() {
     return false;
   }
   bool opened = QueryLivePair();
+  if (opened && !InputExists()) {
+    // The profile interface would make a missing file as an empty profile:
+    // an input the user mistyped must not appear on disk, nor an output
+    // be made for it.
+    sExitCode = 14;
+    TambrilPrint("emsg14 - cannot open input INI file");
+    opened = false;
+  }
   if (opened) {
     hiniInput = IniEAOpenPrf(pchInFile, TRUE);
     if (hiniInput == 0) {

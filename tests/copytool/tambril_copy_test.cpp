@@ -485,6 +485,18 @@ TEST_F(TambrilCopy, OutputThatIsTheInputThroughALinkIsRefused) {
   }
 }
 
+// A mistyped input is refused: neither it nor an output appears on disk,
+// whichever copy was asked for.
+TEST_F(TambrilCopy, AMissingInputIsRefusedAndNothingIsMade) {
+  for (const Args& args : {Args{}, Args{"-SPM_Colors"}, Args{"-T"}, Args{"-Z"}}) {
+    SCOPED_TRACE(args.empty() ? "entire" : args.back());
+    auto result = Run(args);
+    EXPECT_TRUE(result.exitCode == 14 || result.exitCode == 24) << result.exitCode;
+    EXPECT_FALSE(std::filesystem::exists(in));
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
 // A FIFO named as the input is no profile: both copies end at once with
 // the answer for a file that is not a profile, instead of waiting for a
 // writer of the FIFO.
