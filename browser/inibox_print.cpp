@@ -173,12 +173,7 @@ std::string IniBoxReportHeader(ULONG ulCommand, ULONG month, ULONG day, ULONG ye
   PCSZ word = "Key Value";
   if (PaneOf(ulCommand) == Pane::Apps) word = "Application";
   if (PaneOf(ulCommand) == Pane::Keys) word = "Key Name";
-  char text[120];
-  std::snprintf(text, sizeof text, "%s Window Contents on %02lu/%02lu/%02lu at %02lu:%02lu", word,
-                static_cast<unsigned long>(month), static_cast<unsigned long>(day),
-                static_cast<unsigned long>(year), static_cast<unsigned long>(hour),
-                static_cast<unsigned long>(minute));
-  return text;
+  return IniPrntHeading((std::string(word) + " Window Contents").c_str(), month, day, year, hour, minute);
 }
 
 ULONG IniWriteWindow(ULONG ulCommand) {

@@ -19,12 +19,7 @@ constexpr ULONG ERR_POST = 1012;
 }  // namespace
 
 std::string IniCompPrintHeader(ULONG month, ULONG day, ULONG year, ULONG hour, ULONG minute) {
-  char text[128];
-  std::snprintf(text, sizeof text, "Compare Write Listbox Contents on %02lu/%02lu/%02lu at %02lu:%02lu",
-                static_cast<unsigned long>(month), static_cast<unsigned long>(day),
-                static_cast<unsigned long>(year % 100), static_cast<unsigned long>(hour),
-                static_cast<unsigned long>(minute));
-  return text;
+  return IniPrntHeading("Compare Write Listbox Contents", month, day, year, hour, minute);
 }
 
 void IniCompPrint(ULONG) {
@@ -38,10 +33,7 @@ void IniCompPrint(ULONG) {
     ULONG open = IniPrntOpen(&job);
     if (open != 0 && open != 1) code = 1;
     if (open == 0) {
-      DATETIME now;
-      DosGetDateTime(&now);
-      std::snprintf(job.line, sizeof job.line, "%s",
-                    IniCompPrintHeader(now.month, now.day, now.year, now.hours, now.minutes).c_str());
+      std::snprintf(job.line, sizeof job.line, "%s", IniPrntHeadingNow("Compare Write Listbox Contents").c_str());
       if (IniPrntLine(&job) != 0) code = 1;
       for (LONG i = 0; code == 0 && i < sListCurr && !fESCHit; ++i) {
         code = IniPrntFetchLine(&job, hwndComp, INI_MSG_COMP_LINE, i, ERR_SEM, ERR_POST);

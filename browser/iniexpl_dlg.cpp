@@ -51,10 +51,7 @@ void IniExplainFail(HWND hwnd, ULONG code) {
 }
 
 void IniExplainHeader(PSZ pszBuffer, ULONG cb) {
-  DATETIME now;
-  DosGetDateTime(&now);
-  std::snprintf(pszBuffer, cb, "Explain Listbox Contents on %02d/%02d/%02d at %02d:%02d", now.month, now.day,
-                now.year % 100, now.hours, now.minutes);
+  std::snprintf(pszBuffer, cb, "%s", IniPrntHeadingNow("Explain Listbox Contents").c_str());
 }
 
 void IniExplainPostEnd(ULONG code, ULONG routine) {

@@ -16,6 +16,7 @@
 #include "core/iniglob.h"
 #include "core/inihost.h"
 #include "core/iniutil.h"
+#include "platform/dos/dosmisc.h"
 #include "platform/dos/dossem.h"
 #include "platform/pm/pmwin.h"
 #include "platform/prf/prf.h"
@@ -299,4 +300,18 @@ ULONG IniPrntFetchLine(PRINTJOB* pJob, HWND hwndDlg, ULONG msgLine, LONG index, 
   }
   pJob->line[INI_PRINT_LINE - 1] = '\0';
   return 0;
+}
+
+std::string IniPrntHeading(PCSZ pszWhat, ULONG month, ULONG day, ULONG year, ULONG hour, ULONG minute) {
+  char text[INI_PRINT_LINE];
+  std::snprintf(text, sizeof text, "%s on %02lu/%02lu/%02lu at %02lu:%02lu", pszWhat, static_cast<unsigned long>(month),
+                static_cast<unsigned long>(day), static_cast<unsigned long>(year % 100), static_cast<unsigned long>(hour),
+                static_cast<unsigned long>(minute));
+  return text;
+}
+
+std::string IniPrntHeadingNow(PCSZ pszWhat) {
+  DATETIME now;
+  DosGetDateTime(&now);
+  return IniPrntHeading(pszWhat, now.month, now.day, now.year, now.hours, now.minutes);
 }

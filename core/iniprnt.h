@@ -55,7 +55,15 @@ ULONG IniPrntFetchLine(PRINTJOB* pJob, HWND hwndDlg, ULONG msgLine, LONG index, 
 // printer's entry in pchErrorText.
 HDC IniOpenDefPrinterDC(HAB hab);
 
+// The heading of a printed or written list: "<what> on MM/DD/YY at HH:MM"
+// at the local time now.
+std::string IniPrntHeadingNow(PCSZ pszWhat);
+
 // ---- Pure parts, for callers and tests -------------------------------------
+
+// The same heading at the given time; the year is shown by its last two
+// digits.
+std::string IniPrntHeading(PCSZ pszWhat, ULONG month, ULONG day, ULONG year, ULONG hour, ULONG minute);
 
 // What a printer entry of "PM_SPOOLER_PRINTER" ("port;drivers;queues;...")
 // names. Each list is cut at its first ','; a driver "NAME.DEVICE" names

@@ -420,12 +420,7 @@ void IniEAPrintThread(ULONG) {
     ULONG open = IniPrntOpen(&job);
     if (open != 0 && open != 1) code = 1;
     if (open == 0) {
-      DATETIME now;
-      DosGetDateTime(&now);
-      std::snprintf(job.line, sizeof job.line, "EA Test Write Listbox Contents on %02u/%02u/%02u at %02u:%02u",
-                    static_cast<unsigned>(now.month % 100), static_cast<unsigned>(now.day % 100),
-                    static_cast<unsigned>(now.year % 100), static_cast<unsigned>(now.hours % 100),
-                    static_cast<unsigned>(now.minutes % 100));
+      std::snprintf(job.line, sizeof job.line, "%s", IniPrntHeadingNow("EA Test Write Listbox Contents").c_str());
       if (IniPrntLine(&job) != 0) code = 1;
       for (LONG i = 0; code == 0 && i < sEATestListCurr && !fESCHit; ++i) {
         code = IniPrntFetchLine(&job, hwndEATest, INI_MSG_EATEST_LINE, i, ERR_SEM, ERR_POST);
