@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/initools_pending.h"  // the portable backup's settings
 #include "core/inicommn.h"
 #include "core/inicond.h"
 #include "core/inieacom.h"
@@ -45,12 +46,6 @@ constexpr ULONG INI_ID_BACKDESC = 233;
 
 constexpr USHORT EAT_ASCII_TYPE = 0xFFFD;
 constexpr ULONG INI_DESC_MAX = 360;  // the string dialog's room, zero included
-
-// Settings of the portable kind, read where they are needed.
-constexpr ULONG INI_OPTN_PORT_MAXGEN = 63;
-constexpr ULONG INI_OPTN_PORT_DIR = 64;
-constexpr ULONG INI_OPTN_PORT_ROOT = 65;
-constexpr ULONG INI_OPTN_PORT_DESC = 113;
 
 const char* const kNoDesktopInfo = "The Desktop information could not be found in the INI File";
 const char* const kNoDesktop = "The Desktop, <WP_DESKTOP>, Could not be found.\n\nThe Restore cannot be done without it.";
@@ -306,12 +301,8 @@ ULONG AddName(ULONG kind, std::string& text, bool& asked) {
     archive = dir + (kind == 3402 ? "SYSBCK01.ZIP" : "SUPBCK01.ZIP");
     word = kind == 3402 ? "Desktop" : "Supplemental";
   } else if (kind == 3408) {
-    LONG on = 0;
-    char dir[CCHMAXPATH] = "", root[CCHMAXPATH] = "";
-    if (IniOptnGet(INI_OPTN_PORT_DESC, &on, sizeof on) != 0 || on != 1) return 0;
-    if (IniOptnGet(INI_OPTN_PORT_DIR, dir, sizeof dir) != 0 || dir[0] == 0) return 0;
-    IniOptnGet(INI_OPTN_PORT_ROOT, root, sizeof root);
-    archive = std::string(dir) + root + "01.WPS";
+    if (fPortNameBackup != 1 || pchPortDefDirectory == nullptr || pchPortDefDirectory[0] == 0) return 0;
+    archive = std::string(pchPortDefDirectory) + (pchPortDefBack ? pchPortDefBack : "") + "01.WPS";
     word = "Portable";
   } else {
     return 0;
@@ -685,15 +676,13 @@ ULONG FillDescriptions(HWND hwnd, DESCDATA* pd) {
     format = dir + (pd->ulKind == 3402 ? "SYSBCK" : "SUPBCK");
     generations = sDeskMaxGen;
   } else if (pd->ulKind == 3408) {
-    char dir[CCHMAXPATH] = "", root[CCHMAXPATH] = "";
-    IniOptnGet(INI_OPTN_PORT_DIR, dir, sizeof dir);
-    IniOptnGet(INI_OPTN_PORT_ROOT, root, sizeof root);
-    if (dir[0] == 0 || root[0] == 0) {
+    if (pchPortDefDirectory == nullptr || pchPortDefDirectory[0] == 0 || pchPortDefBack == nullptr ||
+        pchPortDefBack[0] == 0) {
       Warn("One of the Required Direcories or Filenames are Missing", hwnd);
       return 1;
     }
-    format = std::string(dir) + root;
-    IniOptnGet(INI_OPTN_PORT_MAXGEN, &generations, sizeof generations);
+    format = std::string(pchPortDefDirectory) + pchPortDefBack;
+    generations = sPortMaxGen;
   } else {
     Warn("Invalid Backup Type Passed to Dialog", hwnd);
     return 1;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/iniprf.h"
+#include "browser/initools_pending.h"
 #include "desktop/inidesk.h"
 #include "platform/cmd/cmdtest.h"
 #include "platform/dos/dosea.h"
@@ -680,6 +681,22 @@ TEST_F(IniDeskActTest, TheDescriptionsDialogsOwnMessages) {
   ULONG kind = 3412;
   EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, IniBackDescDlgProc, 0, INI_DLG_BACKDESC, &kind), 1u);
   EXPECT_EQ(kind, 1u);
+  // The portable kind lists the files of its own directory and root.
+  char portDir[] = "C:\\BACK\\", portRoot[] = "PORT";
+  pchPortDefDirectory = portDir;
+  pchPortDefBack = portRoot;
+  sPortMaxGen = 2;
+  std::ofstream(C("BACK/PORT02.WPS")) << "portable";
+  std::vector<std::string> lines;
+  PlatDriverExpectDialog(INI_DLG_BACKDESC, [&](HWND d) {
+    lines = ListLines(d, INI_DESC_LIST);
+    PlatDriverPressButton(d, DID_OK);
+  });
+  kind = 3408;
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, IniBackDescDlgProc, 0, INI_DLG_BACKDESC, &kind), 1u);
+  EXPECT_EQ(kind, 2u);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Generation 2 - has no Description information"}));
+  pchPortDefDirectory = pchPortDefBack = nullptr;
   // The generation choice with descriptions on: nothing there, so the
   // chosen generation does not exist.
   fDeskNameBackup = 1;
