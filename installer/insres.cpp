@@ -65,7 +65,7 @@ void InsRegisterResources() {
   instructions.style = FS_DLGBORDER;
   instructions.frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
   instructions.controls = {
-      {WC_LISTBOX, INS_INSTRUC_LIST, "", 6, 26, 348, 168, WS_VISIBLE | LS_HORZSCROLL},
+      {WC_LISTBOX, INS_INSTRUC_LIST, "", 6, 26, 348, 160, WS_VISIBLE | LS_HORZSCROLL},
       {WC_BUTTON, DID_OK, "~OK", 6, 6, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT},
   };
   PlatResAddDialog(RES_PROGRAM, instructions);

@@ -16,7 +16,7 @@ void IniRegisterStringDialog() {
   dialog.style = FS_DLGBORDER;
   dialog.frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
   dialog.controls = {
-      {WC_STATIC, 0xFFFF, "Variable Data", 8, 44, 244, 8, WS_VISIBLE | SS_TEXT | DT_LEFT},
+      {WC_STATIC, 0xFFFF, "Variable Data", 8, 41, 244, 8, WS_VISIBLE | SS_TEXT | DT_LEFT},
       {WC_ENTRYFIELD, 302, "", 10, 30, 240, 8, WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL},
       {WC_BUTTON, 1, "~OK", 8, 6, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT},
       {WC_BUTTON, 2, "~Cancel", 64, 6, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},

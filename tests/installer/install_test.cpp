@@ -20,6 +20,7 @@
 #include "platform/dos/dosfault.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/dosproc.h"
+#include "platform/pm/pmres.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/winctl.h"
 #include "platform/pm/windriver.h"
@@ -28,6 +29,7 @@
 #include "platform/wps/wps.h"
 #include "platform/wps/wpstest.h"
 #include "tests/support/desktopbuilder.h"
+#include "tests/support/dlglayout.h"
 #include "tests/support/profilebuilder.h"
 
 namespace {
@@ -328,6 +330,20 @@ TEST_F(InstallTest, CommandsWaitWhileTheThreadRuns) {
   EXPECT_EQ(PlatDriverBeeps().size(), 2u);
   EXPECT_FALSE(fInsValid);  // no command touched the marks
   fInsThreadRunning = FALSE;
+}
+
+// Every window of the installer shows its title: no control reaches into
+// the title row.
+TEST(InstallLayoutTest, EveryDialogKeepsItsControlsUnderItsTitle) {
+  PlatDriverStart();
+  HAB hab = WinInitialize(0);
+  HMQ hmq = WinCreateMsgQueue(hab, 0);
+  std::vector<ULONG> ids = fixture::DialogTemplateIds(RES_PROGRAM);
+  EXPECT_FALSE(ids.empty());
+  for (ULONG id : ids) EXPECT_EQ(fixture::DialogLayoutFaults(RES_PROGRAM, id), std::vector<std::string>{});
+  WinDestroyMsgQueue(hmq);
+  WinTerminate(hab);
+  PlatDriverStop();
 }
 
 }  // namespace
