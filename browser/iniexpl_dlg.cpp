@@ -251,27 +251,10 @@ void IniExplainWriteThread(ULONG) {
   SENDREQUEST request{};
   if (code == 0 && DosCreateEventSem(nullptr, &request.hev, 0, TRUE) != NO_ERROR) code = ERR_SEM;
   if (code == 0) {
-    std::FILE* file = PlatFopen(pchExplainThreadFile, "w");
-    if (file == nullptr) {
-      // The user is told; nothing else went wrong.
-      std::string text = std::string("Could not Open - ") + pchExplainThreadFile;
-      WinMessageBox(HWND_DESKTOP, hwndMain, text.c_str(), pchMainClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
-    } else {
-      char line[INI_PRINT_LINE + 1];
-      IniExplainHeader(line, sizeof line);
-      std::fprintf(file, "%s\n", line);
-      for (LONG i = 0; code == 0 && i < sExplainListCurr && !fESCHit; ++i) {
-        line[0] = '\0';
-        request.hwnd = hwndExplainListbox;
-        request.msg = LM_QUERYITEMTEXT;
-        request.mp1 = MPFROM2SHORT(static_cast<USHORT>(i), INI_PRINT_LINE);
-        request.mp2 = MPFROMP(line);
-        code = IniPostExplainMsg(&request);
-        line[INI_PRINT_LINE] = '\0';
-        if (code == 0) std::fprintf(file, "%s\n", line);
-      }
-      std::fclose(file);
-    }
+    char heading[INI_PRINT_LINE + 1];
+    IniExplainHeader(heading, sizeof heading);
+    code = IniUtilWriteListbox(pchExplainThreadFile, heading, hwndExplainListbox, sExplainListCurr, INI_PRINT_LINE,
+                               &request, IniPostExplainMsg);
     if (code != 0 && pchErrorText == nullptr) pchErrorText = IniStrDup(pchExplainThreadFile, 0);
   }
   if (request.hev != 0) DosCloseEventSem(request.hev);

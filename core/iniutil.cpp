@@ -3,17 +3,22 @@
 // workers and the window thread.
 #include "core/iniutil.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/iniglob.h"
 #include "core/inihelp.h"
+#include "platform/dos/dosfile.h"
 #include "platform/dos/dossem.h"
 #include "platform/dos/dosthread.h"
 #include "platform/pm/pmres.h"
 #include "platform/pm/pmwin.h"
+#include "platform/pm/winctl.h"
 
 std::atomic<HPOINTER> hptrOld{0};
 std::atomic<HPOINTER> hptrWait{0};
@@ -203,6 +208,32 @@ ULONG IniPostListboxMsg(SENDREQUEST* pRequest) {
 
 ULONG IniPostEAMsg(SENDREQUEST* pRequest, ULONG msg) {
   return IniPostRequest(hwndPost, msg, pRequest, 1309, 1325, 36);
+}
+
+ULONG IniUtilWriteListbox(PCSZ pszFile, PCSZ pszHeading, HWND hwndListbox, LONG count, ULONG cchLine,
+                          SENDREQUEST* pRequest, ULONG (*pfnPost)(SENDREQUEST*)) {
+  std::FILE* file = pszFile != nullptr ? PlatFopen(pszFile, "w") : nullptr;
+  if (file == nullptr) {
+    // The worker shows this box itself; the dialog stays usable.
+    std::string text = std::string("Could not Open - ") + (pszFile != nullptr ? pszFile : "");
+    WinMessageBox(HWND_DESKTOP, hwndMain, text.c_str(), pchMainClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
+    return 0;
+  }
+  ULONG code = 0;
+  if (pszHeading != nullptr && std::fprintf(file, "%s\n", pszHeading) < 0) code = 1;
+  std::vector<char> line(cchLine + 1);
+  for (LONG i = 0; code == 0 && i < count && !fESCHit; ++i) {
+    line[0] = '\0';
+    pRequest->hwnd = hwndListbox;
+    pRequest->msg = LM_QUERYITEMTEXT;
+    pRequest->mp1 = MPFROM2SHORT(static_cast<USHORT>(i), static_cast<USHORT>(cchLine));
+    pRequest->mp2 = MPFROMP(line.data());
+    code = pfnPost(pRequest);
+    line[cchLine] = '\0';
+    if (code == 0 && std::fprintf(file, "%s\n", line.data()) < 0) code = 1;
+  }
+  if (std::fclose(file) != 0 && code == 0) code = 1;
+  return code;
 }
 
 APIRET IniPostRequestSem(SENDREQUEST* pRequest) {

@@ -132,6 +132,15 @@ ULONG IniPostEAMsg(SENDREQUEST* pRequest, ULONG msg);
 ULONG IniAnswerRequest(MPARAM mp1, ULONG codePost, ULONG routine);
 ULONG IniAnswerMessageBox(HWND hwndOwner, MPARAM mp1, ULONG codePost, ULONG routine);
 
+// A worker's write of a list box into the file pszFile: the heading line
+// first when there is one, then lines 0 to count-1 as the user sees them
+// (at most cchLine characters each), each asked of the window thread through
+// pfnPost with the request, whose semaphore the caller created. Stops at
+// Escape. A file that cannot be opened is shown in a box and is no failure.
+// 0, the post's code, or 1 when the file could not be written.
+ULONG IniUtilWriteListbox(PCSZ pszFile, PCSZ pszHeading, HWND hwndListbox, LONG count, ULONG cchLine,
+                          SENDREQUEST* pRequest, ULONG (*pfnPost)(SENDREQUEST*));
+
 // Ends a request on the window thread: posts the semaphore; one that is
 // posted already is no failure.
 APIRET IniPostRequestSem(SENDREQUEST* pRequest);

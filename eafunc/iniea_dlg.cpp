@@ -379,25 +379,8 @@ void IniEAWriteThread(ULONG) {
   }
   if (code == 0 && IniThreadInit(&hab, &hmq) != 0) code = 1;
   if (code == 0) {
-    std::FILE* file = name != nullptr ? PlatFopen(name, "w") : nullptr;
-    if (file == nullptr) {
-      // The worker shows this box itself; the dialog stays usable.
-      WinMessageBox(HWND_DESKTOP, hwndMain, (std::string("Could not Open - ") + (name != nullptr ? name : "")).c_str(),
-                    pchMainClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
-    } else {
-      char line[INI_EA_LINE] = {};
-      for (LONG i = 0; i < sEATestListCurr && !fESCHit && code == 0; ++i) {
-        line[0] = '\0';
-        request.hwnd = hwndEATestListbox;
-        request.msg = LM_QUERYITEMTEXT;
-        request.mp1 = MPFROM2SHORT(static_cast<USHORT>(i), INI_EA_LINE);
-        request.mp2 = MPFROMP(line);
-        code = IniPostEATestMsg(&request);
-        line[INI_EA_LINE - 1] = '\0';
-        if (code == 0 && std::fprintf(file, "%s\n", line) < 0) code = 1;
-      }
-      if (std::fclose(file) != 0 && code == 0) code = 1;
-    }
+    code = IniUtilWriteListbox(name, nullptr, hwndEATestListbox, sEATestListCurr, INI_EA_LINE, &request,
+                               IniPostEATestMsg);
   }
   if (request.hev != 0 && DosCloseEventSem(request.hev) != NO_ERROR && code == 0) code = ERR_SEM;
   if (code != 0 && pchErrorText == nullptr && name != nullptr) pchErrorText = IniStrDup(name, 0);
