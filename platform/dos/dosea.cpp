@@ -9,7 +9,8 @@
 // random id that the file carries in "user.veltrane.sidecar"; the
 // sidecar also records the device and inode of its owner, so a host copy
 // that took the id along is recognised and given its own store on its
-// first change.
+// first change. Changes of one file's EAs are serialised by a lock of
+// the layer's data directory (see EaFileLock).
 #include "platform/dos/dosea.h"
 
 #include <fcntl.h>
@@ -128,7 +129,8 @@ BYTE FlagOf(const std::vector<FlagEntry>& flags, const std::string& name) {
   return 0;
 }
 
-// Sets (flag != 0) or clears the flag of name; 0 or an errno.
+// Sets (flag != 0) or clears the flag of name; 0 or an errno. The
+// caller holds the file's EaFileLock.
 int StoreFlag(const std::string& host, const std::string& name, BYTE flag) {
   std::vector<FlagEntry> flags = ReadFlags(host);
   bool found = false;
@@ -303,6 +305,41 @@ class SidecarLock {
   }
   SidecarLock(const SidecarLock&) = delete;
   SidecarLock& operator=(const SidecarLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Serialises the EA changes of one file (its flag list is read, changed
+// and written back; a value moves between the attributes and the store)
+// between threads and processes. One lock file serves every file: each
+// file locks the byte its device and inode hash to, so nothing is left
+// behind per file and two files meet only on a rare shared byte, which
+// merely makes one wait.
+class EaFileLock {
+ public:
+  explicit EaFileLock(const struct stat& st) {
+    std::string root = SidecarRoot();
+    MakeDirs(root);
+    fd_ = ::open((root + "/eafiles.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;  // no data directory: writers go unguarded rather than fail
+    uint64_t h = static_cast<uint64_t>(st.st_dev) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(st.st_ino);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 29;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(h & 0xFFFFFFFFFFULL);
+    fl.l_len = 1;
+    while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0 && errno == EINTR) {
+    }
+  }
+  ~EaFileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  EaFileLock(const EaFileLock&) = delete;
+  EaFileLock& operator=(const EaFileLock&) = delete;
 
  private:
   int fd_ = -1;
@@ -511,6 +548,7 @@ APIRET SetHost(const std::string& host, const FEA& fea, bool writeThrough) {
   struct stat st {};
   if (::stat(host.c_str(), &st) != 0) return PlatMapErrno(errno);
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return ERROR_EAS_NOT_SUPPORTED;
+  EaFileLock lock(st);
   std::string ns = Namespace(host);
   std::string xname = ns + fea.szName;
   std::string id = SidecarId(host);

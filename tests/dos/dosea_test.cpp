@@ -55,12 +55,14 @@ const FEA* FindEa(const FEALIST& list, const std::string& name) {
   return nullptr;
 }
 
+// Files the layer keeps in its data directory for particular files (the
+// one lock file shared by every file is not one of them).
 size_t CountFiles(const std::string& dir) {
   std::error_code ec;
   size_t n = 0;
   for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); !ec && it != std::filesystem::end(it);
        it.increment(ec))
-    if (it->is_regular_file()) ++n;
+    if (it->is_regular_file() && it->path().filename() != "eafiles.lock") ++n;
   return n;
 }
 
@@ -277,6 +279,49 @@ TEST_P(EaTest, TwoProcessesWritingLoseNothing) {
       EXPECT_EQ(f->value, BigValue(9000 + i, static_cast<BYTE>(i)));
     }
   }
+}
+
+// Each process sets the flag of its own EA again and again while the
+// other does the same to the same file; a flag set and then read back
+// otherwise would come back as the other process's older view of the list.
+TEST_P(EaTest, TwoProcessesSettingFlagsLoseNone) {
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  bool child = pid == 0;
+  // Both loops start only once both processes are there, so they overlap.
+  char go = 'g';
+  bool met = ::write(child ? toParent[1] : toChild[1], &go, 1) == 1 && ::read(child ? toChild[0] : toParent[0], &go, 1) == 1;
+  const std::string name = child ? "CHILD" : "PARENT";
+  int lost = 0, failed = met ? 0 : 1;
+  BYTE last = 0;
+  for (int i = 0; i < 3000; ++i) {
+    BYTE flag = i % 4 == 3 ? 0 : static_cast<BYTE>(1 + i % 255);
+    if (DosSetPathEA("C:\\FILE.INI", Make(name, AsciiValue(name), flag), FALSE) != NO_ERROR) {
+      ++failed;
+      continue;
+    }
+    last = flag;
+    FEALIST back;
+    if (DosQueryPathEAs("C:\\FILE.INI", {name}, back) != NO_ERROR || back.size() != 1) {
+      ++failed;
+      continue;
+    }
+    if (back[0].fEA != flag) ++lost;
+  }
+  if (child) ::_exit(lost == 0 && failed == 0 ? 0 : 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(failed, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other process lost a flag or failed";
+  FEALIST back;
+  ASSERT_EQ(DosQueryPathEAs("C:\\FILE.INI", {"PARENT"}, back), NO_ERROR);
+  EXPECT_EQ(back[0].fEA, last);
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, EaTest, ::testing::Values("ext4", "tmpfs"));
