@@ -250,8 +250,9 @@ std::string PlatStrTime() {
   return buf;
 }
 
-std::string PlatCTime() {
-  time_t t = std::time(nullptr);
+std::string PlatCTime() { return PlatCTimeOf(std::time(nullptr)); }
+
+std::string PlatCTimeOf(time_t t) {
   struct tm lt {};
   ::localtime_r(&t, &lt);
   char buf[32];

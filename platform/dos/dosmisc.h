@@ -2,6 +2,7 @@
 // and the other small services of the control program.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ APIRET DosGetDateTime(DATETIME* pdt);
 std::string PlatStrDate();
 std::string PlatStrTime();
 std::string PlatCTime();
+// The same text for a moment kept earlier.
+std::string PlatCTimeOf(time_t t);
 
 // --- Drives ---------------------------------------------------------------
 // Drive numbers: 1 = A ... 26 = Z. *pulLogical receives the bitmap of

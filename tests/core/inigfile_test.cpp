@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/inigfile.h"
+#include "core/inihelp.h"
 #include "platform/dos/dossem.h"
 #include "platform/pm/winctl.h"
 #include "platform/pm/winctl_filedlg.h"
@@ -45,7 +46,11 @@ class IniDialogTest : public IniCoreTest {
     ::setenv("OS2_DRIVES", ("C=" + dir_ + "/c").c_str(), 1);
     ASSERT_EQ(::chdir((dir_ + "/c").c_str()), 0);
     fESCHit = FALSE;
+    // Each test starts as a program that has not made its help instance
+    // (an earlier test's dump dialog may have made one).
     fHelpAttempted = FALSE;
+    hwndHelpInstance = 0;
+    hwndHelpAssoc = 0;
   }
   void TearDown() override {
     for (HWND box : boxes_) WinDestroyWindow(box);

@@ -19,7 +19,7 @@ TEST_F(IniCoreTest, FirstErrorWithNoFileShownRunsTheDumpAtOnce) {
   PlatDriverExpectDialog(101, [&](HWND dlg) {
     shown = true;
     EXPECT_EQ(PlatDriverItemText(dlg, DID_DUMP_LOGIC), "620");
-    EXPECT_EQ(PlatDriverItemText(dlg, DID_DUMP_AREA), "Utility Error");
+    EXPECT_EQ(PlatDriverItemText(dlg, DID_DUMP_AREA), "Drive or Directory Manipulation Error");
     PlatDriverPressButton(dlg, DID_CANCEL);
   });
   aprDosErr = 32;
@@ -131,7 +131,10 @@ TEST_F(IniCoreTest, ToolsModeAfterAFirstErrorNoLongerEndsOnSuccess) {
   EXPECT_EQ(ulToolsRoutine, 0u);
   IniErrorExit(0, 15);
   PlatDriverPump();
-  for (const auto& received : Inbox()) EXPECT_NE(received.msg, WM_USER + 74);
+  // The dump dialog's own end ends the tool; the routine's success does not.
+  for (const auto& received : Inbox()) {
+    EXPECT_FALSE(received.msg == WM_USER + 74 && LONGFROMMP(received.mp1) == 15);
+  }
 }
 
 TEST_F(IniCoreTest, ToolAnsweredYesToTheWriteQuestionCanStillEnd) {
