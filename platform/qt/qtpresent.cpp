@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -605,6 +606,15 @@ class Presenter : public QObject {
     void closeEvent(QCloseEvent* event) override {
       QTextBrowser::closeEvent(event);
       presenter_->HelpClosed();
+    }
+    // Escape leaves the help, as it does a panel shown alone; where no
+    // window manager frames the window it is the only way out.
+    void keyPressEvent(QKeyEvent* event) override {
+      if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+      }
+      QTextBrowser::keyPressEvent(event);
     }
 
    private:

@@ -797,8 +797,10 @@ TEST_F(PresenterFrame, HelpPanelsShowInAHelpWindow) {
   OnGui([&] {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle().toStdString(), "Main Window");
-    // The user closes it: the help instance hears of it.
-    window->close();
+    // The user closes it with Escape (no window manager may give it a
+    // close button): the help instance hears of it.
+    SendKey(window, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    EXPECT_FALSE(window->isVisible());
   });
   worker.join();
   EXPECT_TRUE(dismissed.load());
