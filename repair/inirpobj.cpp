@@ -1,6 +1,12 @@
 // The object table: every key of "PM_Abstract:Objects" in the user
 // profile with its handle, class, title and object identifier, read once
-// per repair dialog and looked up by the WPS entry repair; its dump lines.
+// per repair dialog and looked up by the WPS entry repair; the pass that
+// lists the objects and destroys the chosen ones with every reference to
+// them, the pass that writes missing location entries, and the dump lines.
+//
+// A restored location marks its object as restored, not destroyed: the
+// object stays in the profile, so lookups still find it and references
+// to it stay valid.
 #include "repair/inirpobj.h"
 
 #include <algorithm>
@@ -16,7 +22,13 @@
 #include "core/inilog.h"
 #include "core/iniprf.h"
 #include "core/iniutil.h"
+#include "core/iniutil_prog.h"
+#include "platform/dos/dossem.h"
+#include "platform/pm/pmwin.h"
+#include "platform/pm/winctl.h"
 #include "platform/prf/prf.h"
+#include "repair/inirphan.h"
+#include "repair/inirpwps.h"
 
 REPOBJECT* proMain = nullptr;
 LONG sObjectsCount = 0;
@@ -183,4 +195,232 @@ void IniRepDumpObj(PSZ pszBuffer, LONG seq) {
     std::strcat(pszBuffer, text);
     used += add + std::strlen(label);
   }
+}
+
+// ---- The passes -------------------------------------------------------------------------
+
+namespace {
+
+constexpr PCSZ kLocationApp = "PM_Workplace:Location";
+
+PCSZ OrMark(PCSZ p) { return p != nullptr ? p : "?"; }
+
+ULONG IniRepObjSetTxt(REPOBJECT& e, const std::string& text) {
+  std::string cut = text.size() > 359 ? text.substr(0, 359) : text;
+  PSZ copy = IniStrDup(cut.c_str(), 1104);
+  if (copy == nullptr) return 1;
+  IniFree(e.Txt);
+  e.Txt = copy;
+  return 0;
+}
+
+// Appends the word of a change to the line; the line takes its copy of
+// the new text before the old one goes.
+ULONG IniRepObjMark(REPOBJECT& e, PCSZ pszDone) {
+  PSZ old = e.Txt;
+  std::string text = std::string(old != nullptr ? old : "") + pszDone;
+  e.Txt = IniStrDup(text.c_str(), 1104);
+  if (e.Txt == nullptr) {
+    e.Txt = old;
+    return 1;
+  }
+  ULONG code = IniRepReplaceRecord(e.Txt, e.prrRep);
+  IniFree(old);
+  return code;
+}
+
+ULONG IniRepObjInsert(REPOBJECT& e, LONG index, const std::string& text) {
+  if (IniRepObjSetTxt(e, text) != 0) return 1;
+  e.prrRep = IniRepInsertRecord(e.Txt, &e, INI_REP_OBJECTS, static_cast<ULONG>(index));
+  return e.prrRep != nullptr ? 0 : 1;
+}
+
+// One window operation through the dialog thread, waiting for it.
+ULONG IniRepObjSend(HWND hwnd, ULONG msg, MPARAM mp1, ULONG* pulResult) {
+  SENDREQUEST request{};
+  if (DosCreateEventSem(nullptr, &request.hev, 0, TRUE) != NO_ERROR) return 1101;
+  request.hwnd = hwnd;
+  request.msg = msg;
+  request.mp1 = mp1;
+  ULONG code = IniPostRepMsg(&request, WM_USER + 16);
+  if (DosCloseEventSem(request.hev) != NO_ERROR && code == 0) code = 1101;
+  if (pulResult != nullptr) *pulResult = request.result;
+  return code;
+}
+
+BOOL IniRepObjSelected(const std::vector<PREPRECORD>& selected, PREPRECORD p) {
+  return std::find(selected.begin(), selected.end(), p) != selected.end();
+}
+
+// 0, or the button; 0 after a failure (reported).
+ULONG IniRepObjAsk(const REPOBJECT& e, PCSZ pszQuestion) {
+  std::string question = std::string(e.Txt != nullptr ? e.Txt : "") + pszQuestion;
+  return IniRepAsk(question.c_str(), 2);
+}
+
+// Whether the key is in the profile, and its value's size.
+ULONG IniRepObjKeySize(PCSZ pszApp, PCSZ pszKey, BOOL* pfThere, ULONG* pulSize) {
+  *pulSize = 0;
+  *pfThere = PrfQueryProfileSize(hiniUser, pszApp, pszKey, pulSize);
+  if (*pfThere) return 0;
+  return IniCheckPMERR() ? 0 : 1110;
+}
+
+ULONG IniRepDestroyObject(REPOBJECT& e, REPREQUEST* pRequest) {
+  e.Del = 1;
+  BOOL fThere = FALSE;
+  ULONG size = 0;
+  ULONG code = IniRepObjKeySize(kObjectsApp, e.Key, &fThere, &size);
+  if (code != 0) return code;
+  // A key already gone is deleted no more; its references still go.
+  if (fThere) {
+    std::vector<BYTE> value(std::max<ULONG>(size, 1), 0);
+    ULONG got = size;
+    if (size > 0 && !PrfQueryProfileData(hiniUser, kObjectsApp, e.Key, value.data(), &got)) return 1126;
+    if (size > 0) value.resize(std::min(got, size));
+    if (fRepNoSaveDeleted != 1 && pRequest->hiniSave != 0 &&
+        !IniWriteProfileData(pRequest->hiniSave, kObjectsApp, e.Key, value.data(), size > 0 ? static_cast<ULONG>(value.size()) : 0)) {
+      return 1108;
+    }
+    if (!IniWriteProfileData(hiniUser, kObjectsApp, e.Key, nullptr, 0)) return 1108;
+  }
+  if (IniRepRemoveObject(e.lHan, pRequest) != 0) return 1;
+  fRepChanged = TRUE;
+  fRepObject = TRUE;
+  return IniRepObjMark(e, " *** Deleted");
+}
+
+}  // namespace
+
+ULONG IniRepObjects(REPREQUEST* pRequest) {
+  ULONG code = 0;
+  BOOL fInserted = FALSE;
+  BOOL fStopAsking = FALSE;
+  const LONG mode = pRequest->Type;
+  const ULONG type = pRequest->Repair;
+  const void* pHoldHandle = nullptr;
+  std::vector<PREPRECORD> selected;
+  BOOL fBySelection = !pRequest->LoadNeeded && (mode == static_cast<LONG>(INI_REP_SELECTED) || pRequest->OnlySel);
+  if (fBySelection) code = IniRepQuerySelected(selected);
+  // Destroying every object at once is never asked for: the objects that
+  // are invalid cannot be told apart, so Do Repair destroys nothing.
+  BOOL fDestroys = mode != static_cast<LONG>(INI_REP_REPORT) && !IniRepDisplayOnly(type) &&
+                   !(mode == static_cast<LONG>(INI_REP_DO) && type == 15);
+  LONG i = 0;
+  for (; code == 0 && i < sObjectsCount; ++i) {
+    REPOBJECT& e = proMain[i];
+    if (e.Del == 1) {
+      if (e.prrRep != nullptr) {
+        code = IniRepDeleteRecord(e.prrRep);
+        e.prrRep = nullptr;
+      }
+      continue;
+    }
+    if (pRequest->LoadNeeded) {
+      ULONG folder = 0;
+      IniRepFindFolder(e.lHan, &folder);
+      const REPHANDLE* handle = folder != 0 ? IniRepFindHandle(folder) : nullptr;
+      pHoldHandle = handle;
+      char head[800];
+      std::snprintf(head, sizeof head, "Object %s (Class %s) (ID %X)", OrMark(e.Nme), OrMark(e.Cls),
+                    static_cast<unsigned>(e.sHan));
+      std::string text = head;
+      if (handle != nullptr && handle->Nme != nullptr && *handle->Nme != '\0') text += std::string(" in Folder ") + handle->Nme;
+      if ((code = IniRepObjInsert(e, i, text)) != 0) break;
+      fInserted = TRUE;
+    } else {
+      if (mode == static_cast<LONG>(INI_REP_REPORT)) break;
+      if (e.prrRep == nullptr) continue;
+      if (fBySelection && !IniRepObjSelected(selected, e.prrRep)) continue;
+    }
+    if (!fDestroys) continue;
+    if (mode == static_cast<LONG>(INI_REP_ASK)) {
+      if (fStopAsking) continue;
+      ULONG answer = IniRepObjAsk(e, "\n\nDo you want it Destroyed?");
+      if (answer == 0) {
+        code = 1;
+        break;
+      }
+      if (answer == MBID_CANCEL) fStopAsking = TRUE;
+      if (answer != MBID_YES) continue;
+    }
+    code = IniRepDestroyObject(e, pRequest);
+  }
+  if (code == 0 && fInserted) {
+    if (pRequest->hwndWorking != 0) {
+      code = IniRepObjSend(pRequest->hwndWorking, WM_USER + 45, MPFROMP(const_cast<PSZ>("Sorting Entries")), nullptr);
+    }
+    ULONG result = 0;
+    if (code == 0) {
+      code = IniRepObjSend(hwndRepListBox, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(IniUtilContainerCompare)),
+                           &result);
+    }
+    if (code == 0 && result == 0) code = 1130;
+  }
+  if (code != 0) IniRepObjHold("HoldObject=%p HoldHandle=%p", i < sObjectsCount ? &proMain[i] : nullptr, pHoldHandle);
+  IniThreadErrorExit(code, 71);
+  return code;
+}
+
+ULONG IniRepLocation(REPREQUEST* pRequest) {
+  ULONG code = 0;
+  BOOL fStopAsking = FALSE;
+  const LONG mode = pRequest->Type;
+  std::vector<PREPRECORD> selected;
+  BOOL fBySelection = !pRequest->LoadNeeded && (mode == static_cast<LONG>(INI_REP_SELECTED) || pRequest->OnlySel);
+  if (fBySelection) code = IniRepQuerySelected(selected);
+  BOOL fRestores = mode != static_cast<LONG>(INI_REP_REPORT) && !IniRepDisplayOnly(pRequest->Repair);
+  LONG i = 0;
+  for (; code == 0 && i < sObjectsCount; ++i) {
+    REPOBJECT& e = proMain[i];
+    if (e.Del == 1) {
+      if (e.prrRep != nullptr) {
+        code = IniRepDeleteRecord(e.prrRep);
+        e.prrRep = nullptr;
+      }
+      continue;
+    }
+    if (pRequest->LoadNeeded) {
+      if (e.Loc == nullptr || e.Rst == 1) continue;
+      ULONG size = 0;
+      if (!IniQueryProfileSize(hiniUser, kLocationApp, e.Loc, &size)) {
+        code = 1110;
+        break;
+      }
+      if (size > 0) continue;
+      char head[1200];
+      std::snprintf(head, sizeof head, "Object %s (Class %s) (ID %X) Location %s Not in WPS Location Entry ",
+                    OrMark(e.Nme), OrMark(e.Cls), static_cast<unsigned>(e.sHan), e.Loc);
+      if ((code = IniRepObjInsert(e, i, head)) != 0) break;
+    } else {
+      if (e.prrRep == nullptr) continue;
+      if (mode == static_cast<LONG>(INI_REP_REPORT)) break;
+      if (fBySelection && !IniRepObjSelected(selected, e.prrRep)) continue;
+      // A restored entry keeps its line and is not offered again.
+      if (e.Rst == 1) continue;
+    }
+    if (!fRestores) continue;
+    if (mode == static_cast<LONG>(INI_REP_ASK)) {
+      if (fStopAsking) continue;
+      ULONG answer = IniRepObjAsk(e, "\n\nDo you want it Fixed?");
+      if (answer == 0) {
+        code = 1;
+        break;
+      }
+      if (answer == MBID_CANCEL) fStopAsking = TRUE;
+      if (answer != MBID_YES) continue;
+    }
+    e.Rst = 1;
+    BYTE value[4] = {static_cast<BYTE>(e.lHan & 0xFF), static_cast<BYTE>((e.lHan >> 8) & 0xFF),
+                     static_cast<BYTE>((e.lHan >> 16) & 0xFF), static_cast<BYTE>((e.lHan >> 24) & 0xFF)};
+    if (!IniWriteProfileData(hiniUser, kLocationApp, e.Loc, value, sizeof value)) {
+      code = 1127;
+      break;
+    }
+    fRepChanged = TRUE;
+    code = IniRepObjMark(e, " *** Restored");
+  }
+  if (code != 0) IniRepObjHold("HoldObject=%p", i < sObjectsCount ? &proMain[i] : nullptr);
+  IniThreadErrorExit(code, 71);
+  return code;
 }

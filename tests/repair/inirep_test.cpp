@@ -257,10 +257,13 @@ TEST_F(IniRepDialogTest, WriteWithNoLinesWritesNothingAndWithLinesOneLineEach) {
 }
 
 TEST_F(IniRepDialogTest, DisplayOnlyLinesCannotBeSelectedAndReportOnlyBecomesDoSelected) {
+  fixture::Bytes object = fixture::ObjectBytes("WPProgram", "Editor", "");
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Abstract:Objects", "1", object.data(),
+                                  static_cast<ULONG>(object.size())));
   Open();
   ChooseType(16);  // display only
   Execute();
-  ASSERT_EQ(Lines(), (std::vector<std::string>{"Object Repair - not available"}));
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"Object Editor (Class WPProgram) (ID 1)"}));
   auto records = PlatCtlCnrRecords(WinWindowFromID(dlg_, 1704));
   PlatDriverClearBeeps();
   PlatCtlUserSelectRecord(WinWindowFromID(dlg_, 1704), records[0].record, TRUE);

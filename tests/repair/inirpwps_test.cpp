@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/prf/prf.h"
+#include "platform/wps/wps.h"
 #include "repair/inirphan.h"
 #include "repair/inirpobj.h"
 #include "repair/inirpwps.h"
@@ -414,6 +415,148 @@ TEST_F(IniRepWPSTest, DumpLines) {
   std::strcpy(line, "unchanged");
   IniRepDumpWPS(line, sWPSCount + 1);
   EXPECT_STREQ(line, "unchanged");
+}
+
+// ---- The object passes, on the same desktop ------------------------------------------
+
+class IniRepObjPassTest : public IniRepWPSTest {
+ protected:
+  void SetUp() override {
+    IniRepWPSTest::SetUp();
+    fRepObject = FALSE;
+    PlantedDesktop();
+    // An object in no folder, its title in lower case, and one whose value is empty.
+    Put(HINI_USERPROFILE, "PM_Abstract:Objects", "9", fixture::ObjectBytes("WPProgram", "aardvark", "OBJECTID=<AA>"));
+    static const BYTE none = 0;
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Abstract:Objects", "5", &none, 0));
+  }
+  ULONG Run(ULONG (*pass)(REPREQUEST*), LONG mode, ULONG type, BOOL load) {
+    REPREQUEST request{};
+    request.Type = mode;
+    request.Repair = type;
+    request.LoadNeeded = load;
+    ULONG code = 0;
+    OnWorker([&] {
+      if (mode != static_cast<LONG>(INI_REP_REPORT)) request.hiniSave = PrfOpenProfile(0, "C:\\SAVE.INI");
+      code = pass(&request);
+      if (request.hiniSave != 0) PrfCloseProfile(request.hiniSave);
+    });
+    return code;
+  }
+  static void Select(const std::string& prefix) {
+    for (const auto& r : PlatCtlCnrRecords(hwndRepListBox)) {
+      if (r.text.rfind(prefix, 0) == 0) {
+        WinSendMsg(hwndRepListBox, CM_SETRECORDEMPHASIS, MPFROMP(r.record), MPFROM2SHORT(TRUE, CRA_SELECTED));
+      }
+    }
+  }
+};
+
+TEST_F(IniRepObjPassTest, ObjectsAreListedWithClassIdAndFolderSortedWithoutRegardToCase) {
+  ASSERT_EQ(Fill(), 0u);
+  ASSERT_EQ(Run(IniRepObjects, INI_REP_REPORT, 16, TRUE), 0u);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "Object ? (Class ?) (ID 5)",
+                         "Object aardvark (Class WPProgram) (ID 9)",
+                         "Object Editor (Class WPProgram) (ID 1) in Folder C:\\DESKTOP",
+                         "Object Shredder (Class WPShredder) (ID 2) in Folder C:\\DESKTOP",
+                     }));
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
+TEST_F(IniRepObjPassTest, DestroyingTwoChosenObjectsRemovesTheirKeysContentsAndLocations) {
+  std::string editor = Value(HINI_USERPROFILE, "PM_Abstract:Objects", "1");
+  ASSERT_EQ(Fill(), 0u);
+  ASSERT_EQ(Run(IniRepObjects, INI_REP_REPORT, 15, TRUE), 0u);
+  Select("Object Editor");
+  Select("Object aardvark");
+  ASSERT_EQ(Run(IniRepObjects, INI_REP_SELECTED, 15, FALSE), 0u);
+  EXPECT_EQ(fSysLogErr, 0u);
+  EXPECT_TRUE(fRepChanged);
+  EXPECT_TRUE(fRepObject);
+  for (const char* key : {"1", "9"}) EXPECT_EQ(Value(HINI_USERPROFILE, "PM_Abstract:Objects", key), "(missing)");
+  EXPECT_NE(Value(HINI_USERPROFILE, "PM_Abstract:Objects", "2"), "(missing)");
+  EXPECT_EQ(Saved("PM_Abstract:Objects", "1"), editor);
+  // The references to the editor went with it; those to the shredder stay.
+  EXPECT_EQ(Value(HINI_USERPROFILE, "PM_Abstract:FldrContent", deskKey_), Str(Le({0x10063, 0x10002, 0x20000})));
+  EXPECT_EQ(Value(HINI_USERPROFILE, "PM_Workplace:Location", "<ED>"), "(missing)");
+  EXPECT_EQ(Value(HINI_USERPROFILE, "PM_Workplace:Location", "<AA>"), "(missing)");
+  EXPECT_EQ(Value(HINI_USERPROFILE, "PM_Abstract:Icons", "1"), "(missing)");
+  EXPECT_EQ(Value(HINI_USERPROFILE, "PM_Workplace:PalettePos", "65537"), "(missing)");
+  EXPECT_EQ(Saved("PM_Workplace:Location", "<ED>"), Str(Le({0x20001})));
+  auto lines = Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Object Editor (Class WPProgram) (ID 1) in Folder C:\\DESKTOP *** Deleted"),
+            lines.end());
+  EXPECT_EQ(IniRepFindObject(0x10001), nullptr);
+  // The next pass drops their lines.
+  PlatDriverExpectMessageBox("Object Shredder", MBID_NO);
+  PlatDriverExpectMessageBox("Object ? (Class ?) (ID 5)", MBID_NO);
+  ASSERT_EQ(Run(IniRepObjects, INI_REP_ASK, 15, FALSE), 0u);
+  EXPECT_EQ(Lines().size(), 2u);
+}
+
+TEST_F(IniRepObjPassTest, AskFirstCancelEndsTheQuestionsAndDoRepairDestroysNothing) {
+  ASSERT_EQ(Fill(), 0u);
+  PlatDriverExpectMessageBox("Object Editor (Class WPProgram) (ID 1) in Folder C:\\DESKTOP\n\nDo you want it Destroyed?",
+                             MBID_NO);
+  PlatDriverExpectMessageBox("Object Shredder", MBID_CANCEL);
+  ASSERT_EQ(Run(IniRepObjects, INI_REP_ASK, 15, TRUE), 0u);
+  EXPECT_EQ(PlatDriverMessageBoxes().size(), 2u);
+  EXPECT_FALSE(fRepObject);
+  ASSERT_EQ(Run(IniRepObjects, INI_REP_DO, 15, FALSE), 0u);
+  for (const char* key : {"1", "2", "5", "9"}) EXPECT_NE(Value(HINI_USERPROFILE, "PM_Abstract:Objects", key), "(missing)");
+  EXPECT_FALSE(fRepChanged);
+}
+
+TEST_F(IniRepObjPassTest, MissingLocationsAreRestoredAndStayFound) {
+  static const BYTE none = 0;
+  // The editor's location is gone, the aardvark's is empty; the shredder has no id.
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Workplace:Location", "<ED>", nullptr, 0));
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Workplace:Location", "<AA>", &none, 0));
+  ASSERT_EQ(Fill(false), 0u);
+  ASSERT_EQ(Run(IniRepLocation, INI_REP_REPORT, 18, TRUE), 0u);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "Object Editor (Class WPProgram) (ID 1) Location <ED> Not in WPS Location Entry ",
+                         "Object aardvark (Class WPProgram) (ID 9) Location <AA> Not in WPS Location Entry ",
+                     }));
+  ASSERT_EQ(Run(IniRepLocation, INI_REP_DO, 18, FALSE), 0u);
+  EXPECT_EQ(fSysLogErr, 0u);
+  EXPECT_EQ(Value(HINI_USERPROFILE, "PM_Workplace:Location", "<ED>"), Str(Le({0x10001})));
+  EXPECT_EQ(Value(HINI_USERPROFILE, "PM_Workplace:Location", "<AA>"), Str(Le({0x10009})));
+  EXPECT_EQ(Lines()[0], "Object Editor (Class WPProgram) (ID 1) Location <ED> Not in WPS Location Entry  *** Restored");
+  EXPECT_TRUE(fRepChanged);
+  EXPECT_FALSE(fRepObject);
+  EXPECT_EQ(Saved("PM_Workplace:Location", "<ED>"), "(missing)");
+  // A restored object is still the object its references name.
+  EXPECT_NE(IniRepFindObject(0x10001), nullptr);
+  ASSERT_EQ(Run(IniRepLocation, INI_REP_DO, 18, FALSE), 0u);
+  WinSendMsg(hwndRepListBox, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE));
+  sRepListCurr = 0;
+  IniRepClearObjects();
+  ASSERT_EQ(Run(IniRepLocation, INI_REP_REPORT, 18, TRUE), 0u);
+  EXPECT_TRUE(Lines().empty());
+}
+
+// An object made through the Workplace Shell stand-in, as the installer
+// makes its program objects, is read by the object table and found in
+// the folder it was made in.
+TEST_F(IniRepObjPassTest, AProgramObjectMadeByTheShellStandInIsReadWithItsFolder) {
+  HOBJECT object = WinCreateObject("WPProgram", "Backup Desktop", "EXENAME=C:\\TOOLS\\BACKUP.EXE;OBJECTID=<BT_BACKUP>",
+                                   "<WP_DESKTOP>", CO_FAILIFEXISTS);
+  ASSERT_NE(object, 0u);
+  ASSERT_EQ(Fill(), 0u);
+  const REPOBJECT* found = IniRepFindObject(object);
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found->Cls, "WPProgram");
+  EXPECT_STREQ(found->Nme, "Backup Desktop");
+  EXPECT_STREQ(found->Loc, "<BT_BACKUP>");
+  ULONG folder = 0;
+  EXPECT_EQ(IniRepFindFolder(found->lHan, &folder), 0u);
+  EXPECT_EQ(folder, desk_);
+  const REPHANDLE* handle = IniRepFindHandle(folder);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_STREQ(handle->Nme, "C:\\DESKTOP");
 }
 
 }  // namespace
