@@ -155,8 +155,7 @@ struct REPKIND {
 };
 extern REPKIND rkRepKinds[INI_REP_KINDS];
 
-// Each kind's own functions. A kind that has not been built yet has a
-// stand-in whose pass shows that it is not available.
+// Each kind's own functions.
 ULONG IniRepFillHandles(ULONG ulCheck, ULONG* pulWanted);
 ULONG IniRepFillNames();
 ULONG IniRepFillObjects();
