@@ -5,9 +5,7 @@
 #define INI_PENDING_DUMP(name) \
   __attribute__((weak)) void name(PSZ, LONG) {}
 INI_PENDING_DUMP(IniRepDumpHan)
-INI_PENDING_DUMP(IniRepDumpObj)
 INI_PENDING_DUMP(IniRepDumpNme)
-INI_PENDING_DUMP(IniRepDumpWPS)
 INI_PENDING_DUMP(IniRepDumpZer)
 INI_PENDING_DUMP(IniRepDumpPmp)
 INI_PENDING_DUMP(IniRepDumpPrt)
