@@ -907,6 +907,14 @@ bool ReplayChanges(ProfileFile& file) {
   return true;
 }
 
+// Whether the file's name still names the file this process holds. A
+// file another program replaced by a rename is gone for everyone else: a
+// write into it would be lost, so it is refused.
+bool StillNamed(const ProfileFile& file) {
+  struct stat st {};
+  return ::stat(file.hostPath.c_str(), &st) == 0 && st.st_dev == file.dev && st.st_ino == file.ino;
+}
+
 // A reader that found an unfinished pack has the file finished at once
 // when it may write it, so that the copy and the file agree again.
 ULONG CompleteJournal(ProfileFile& file) {
@@ -1014,6 +1022,7 @@ ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key
   if (!file.writable) return PMERR_INI_WRITE_FAILED;
   RangeLock lock(file.fd, F_WRLCK);
   if (!lock.held()) return PMERR_INI_WRITE_FAILED;
+  if (!StillNamed(file)) return PMERR_INI_WRITE_FAILED;
   if (Changed(file)) ReplayChanges(file);
   struct stat st {};
   bool stale = Changed(file) || file.fromJournal || ::fstat(file.fd, &st) != 0 ||
@@ -1056,6 +1065,7 @@ ULONG IniFileWriteKeys(ProfileFile& file, std::string_view appName, const std::v
   if (keys.empty()) return NO_ERROR;
   RangeLock lock(file.fd, F_WRLCK);
   if (!lock.held()) return PMERR_INI_WRITE_FAILED;
+  if (!StillNamed(file)) return PMERR_INI_WRITE_FAILED;
   if (Changed(file)) ReplayChanges(file);
   struct stat st {};
   bool stale = Changed(file) || file.fromJournal ||
@@ -1166,6 +1176,7 @@ ULONG IniFilePack(ProfileFile& file) {
   if (!file.writable) return PMERR_INI_WRITE_FAILED;
   RangeLock lock(file.fd, F_WRLCK);
   if (!lock.held()) return PMERR_INI_WRITE_FAILED;
+  if (!StillNamed(file)) return PMERR_INI_WRITE_FAILED;
   RaiseCounter(file);
   ULONG rc = Load(file, true);
   if (rc == NO_ERROR && !file.image.empty()) rc = PackLocked(file);
@@ -1181,10 +1192,14 @@ void IniFileRelease(ProfileFile& file) {
     RangeLock lock(file.fd, F_WRLCK);
     if (lock.held()) {
       // Only a file that holds waste is packed; it is read afresh first,
-      // since others may have written since.
+      // since others may have written since. A pack rewrites every byte, so
+      // the file is read whole before one even when nothing says it changed:
+      // a program outside the profile interface may have rewritten it in
+      // place, and its bytes are what gets packed, never this copy.
       ULONG rc = NO_ERROR;
       struct stat st {};
-      if (Changed(file) || ::fstat(file.fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != file.image.size())
+      if (Changed(file) || ::fstat(file.fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != file.image.size() ||
+          IniFileWaste(file) != 0)
         rc = Load(file, true);
       if (rc == NO_ERROR && IniFileWaste(file) != 0) {
         RaiseCounter(file);

@@ -132,3 +132,39 @@ TEST_F(PrfTest, ResetSwitchesThePairAndHandsItOn) {
   EXPECT_EQ(PrfTestDesktopResets(), resets + 2);
   PrfTestSetDesktopResetHook(nullptr);
 }
+
+// A live profile that another program rewrites in place while this one
+// holds it (a copy over it, the same length as before) is what is read
+// once the pair is taken up again, and the close that packs away this
+// process's waste leaves the other program's bytes alone.
+TEST_F(PrfTest, ALiveProfileRewrittenInPlaceIsReadAnewAndNotPackedOver) {
+  fixture::WriteFileBytes(systemIni, BuildProfile({{"PM_SPOOLER", {{"QUEUE", Text("LPT1Q")}}}}));
+  ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "PM_SPOOLER", "QUEUE", "LPT2Q"));  // leaves waste
+  // A second key of the same size as the record the write appended: the
+  // same length as the file this process knows.
+  fixture::Bytes other = BuildProfile({{"PM_SPOOLER", {{"QUEUE", Text("LPT3Q")}, {"QUEUF", Text("LPT3Q")}}}});
+  ASSERT_EQ(other.size(), fixture::ReadFileBytes(systemIni).size());
+  fixture::WriteFileBytes(systemIni, other);
+  PrfTestForgetPair();
+  EXPECT_EQ(fixture::ReadFileBytes(systemIni), other);
+  EXPECT_EQ(Value(HINI_SYSTEMPROFILE, "PM_SPOOLER", "QUEUE"), std::string("LPT3Q\0", 6));
+}
+
+// A live profile replaced by rename while this process holds it: a write
+// would land in the file that is gone, so it is refused, the new file is
+// left as it came, and taking the pair up again reads the new file.
+TEST_F(PrfTest, ALiveProfileReplacedByRenameIsNotWrittenBlindly) {
+  ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "APP", "KEY", "old"));
+  fixture::Bytes restored = BuildProfile({{"APP", {{"KEY", Text("restored")}}}});
+  fixture::WriteFileBytes(Path("restored.new"), restored);
+  ASSERT_EQ(std::rename(Path("restored.new").c_str(), systemIni.c_str()), 0);
+  EXPECT_FALSE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "APP", "OTHER", "lost?"));
+  EXPECT_EQ(LastError(), PMERR_INI_WRITE_FAILED);
+  PRFKEYDATA keys[] = {{"NEW1", "a", 2}, {"NEW2", "b", 2}};
+  EXPECT_FALSE(PlatPrfWriteKeys(HINI_SYSTEMPROFILE, "APP", keys, 2, nullptr));
+  EXPECT_EQ(fixture::ReadFileBytes(systemIni), restored);
+  PrfTestForgetPair();
+  EXPECT_EQ(Value(HINI_SYSTEMPROFILE, "APP", "KEY"), std::string("restored\0", 9));
+  EXPECT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "APP", "OTHER", "kept"));
+  EXPECT_EQ(Value(HINI_SYSTEMPROFILE, "APP", "OTHER"), std::string("kept\0", 5));
+}
