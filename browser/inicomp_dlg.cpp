@@ -68,14 +68,6 @@ ULONG IniCompLevelButton(ULONG level) {
   }
 }
 
-void IniCompCheck(HWND hwnd, ULONG id, BOOL fCheck) {
-  WinSendDlgItemMsg(hwnd, id, BM_SETCHECK, MPFROMSHORT(fCheck ? 1 : 0), MPVOID);
-}
-
-BOOL IniCompChecked(HWND hwnd, ULONG id) {
-  return LONGFROMMR(WinSendDlgItemMsg(hwnd, id, BM_QUERYCHECK, MPVOID, MPVOID)) != 0;
-}
-
 // The full form of a name; the name itself when it has none.
 std::string IniCompFullName(PCSZ pszName) {
   std::string full;
@@ -181,7 +173,7 @@ void IniCompInit(HWND hwnd, CompareRequest* pRequest) {
     return;
   }
   pRequest->Level = IniCompLevelButton(pRequest->Level);
-  IniCompCheck(hwnd, pRequest->Level, TRUE);
+  IniUtilCheck(hwnd, pRequest->Level, TRUE);
   WinSetDlgItemText(hwnd, INI_COMP_SOURCE, pRequest->Source != nullptr ? pRequest->Source : "");
   WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, pRequest->Level));
   WinPostMsg(hwnd, INI_MSG_COMP_TARGET, MPVOID, MPVOID);
@@ -256,8 +248,8 @@ void IniCompCommand(HWND hwnd, USHORT command) {
 void IniCompLevel(HWND hwnd, ULONG id) {
   if (!fCompDone || fCompBusy) {
     // The level stays that of the list shown.
-    IniCompCheck(hwnd, pcrCompare->Level, TRUE);
-    if (id != pcrCompare->Level) IniCompCheck(hwnd, id, FALSE);
+    IniUtilCheck(hwnd, pcrCompare->Level, TRUE);
+    if (id != pcrCompare->Level) IniUtilCheck(hwnd, id, FALSE);
     if (fCompDone) IniCompMessage(hwnd, "You cannot do this until the Print/Write is Finished");
     return;
   }
@@ -370,7 +362,7 @@ BOOL IniCwrtAsk(HWND hwnd, PCSZ pszRemembered, ULONG idSetting, std::string& cho
 }
 
 void IniCwrtNewIni(HWND hwnd) {
-  IniCompCheck(hwnd, INI_CWRT_NEWINI, FALSE);
+  IniUtilCheck(hwnd, INI_CWRT_NEWINI, FALSE);
   std::string name;
   BOOL failed = FALSE;
   if (!IniCwrtAsk(hwnd, pchCompWriteFile, SET_WRITEINI, name, &failed)) {
@@ -416,7 +408,7 @@ void IniCwrtNewIni(HWND hwnd) {
 }
 
 void IniCwrtNewList(HWND hwnd) {
-  IniCompCheck(hwnd, INI_CWRT_NEWLIST, FALSE);
+  IniUtilCheck(hwnd, INI_CWRT_NEWLIST, FALSE);
   std::string name;
   BOOL failed = FALSE;
   if (!IniCwrtAsk(hwnd, pchCompListFile, SET_WRITELIST, name, &failed)) {
@@ -439,14 +431,14 @@ void IniCwrtNewList(HWND hwnd) {
 }
 
 void IniCwrtOK(HWND hwnd) {
-  cwoMain.FileToUse = IniCompChecked(hwnd, INI_CWRT_SOURCE) ? INI_CWRT_SOURCE : INI_CWRT_TARGET;
+  cwoMain.FileToUse = IniUtilChecked(hwnd, INI_CWRT_SOURCE) ? INI_CWRT_SOURCE : INI_CWRT_TARGET;
   // Safe Mode writes no profile; the list file is no profile.
   BOOL fWrites = !fSafe;
-  cwoMain.MissingApps = fWrites && IniCompChecked(hwnd, INI_CWRT_MISSAPPS);
-  cwoMain.MissingKeys = fWrites && IniCompChecked(hwnd, INI_CWRT_MISSKEYS);
-  cwoMain.UnequalValues = fWrites && IniCompChecked(hwnd, INI_CWRT_UNEQUAL);
-  cwoMain.SelectedItems = fWrites && IniCompChecked(hwnd, INI_CWRT_SELECTED);
-  cwoMain.WriteListbox = IniCompChecked(hwnd, INI_CWRT_LISTBOX);
+  cwoMain.MissingApps = fWrites && IniUtilChecked(hwnd, INI_CWRT_MISSAPPS);
+  cwoMain.MissingKeys = fWrites && IniUtilChecked(hwnd, INI_CWRT_MISSKEYS);
+  cwoMain.UnequalValues = fWrites && IniUtilChecked(hwnd, INI_CWRT_UNEQUAL);
+  cwoMain.SelectedItems = fWrites && IniUtilChecked(hwnd, INI_CWRT_SELECTED);
+  cwoMain.WriteListbox = IniUtilChecked(hwnd, INI_CWRT_LISTBOX);
   BOOL fWriteIni = cwoMain.MissingApps || cwoMain.MissingKeys || cwoMain.UnequalValues || cwoMain.SelectedItems;
 
   if (fWriteIni && cwoMain.hiniWrite == 0 && pchCompWriteFile != nullptr && pchCompWriteFile[0] != '\0') {
@@ -493,7 +485,7 @@ void IniCwrtInit(HWND hwnd) {
   cwoMain.FileToUse = INI_CWRT_SOURCE;
   WinSendMsg(hwnd, INI_MSG_CWRT_INIFILE, MPVOID, MPVOID);
   WinSendMsg(hwnd, INI_MSG_CWRT_LISTFILE, MPVOID, MPVOID);
-  IniCompCheck(hwnd, INI_CWRT_SOURCE, TRUE);
+  IniUtilCheck(hwnd, INI_CWRT_SOURCE, TRUE);
   if (fSafe) {
     for (ULONG id : {INI_CWRT_NEWINI, INI_CWRT_MISSAPPS, INI_CWRT_MISSKEYS, INI_CWRT_UNEQUAL, INI_CWRT_SELECTED}) {
       WinEnableWindow(WinWindowFromID(hwnd, id), FALSE);
@@ -617,11 +609,11 @@ MRESULT IniCompWrtDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CONTROL: {
       USHORT id = SHORT1FROMMP(mp1);
       if (SHORT2FROMMP(mp1) != BN_CLICKED) break;
-      if (id == INI_CWRT_NEWINI && IniCompChecked(hwnd, id)) {
+      if (id == INI_CWRT_NEWINI && IniUtilChecked(hwnd, id)) {
         IniCwrtNewIni(hwnd);
         return 0;
       }
-      if (id == INI_CWRT_NEWLIST && IniCompChecked(hwnd, id)) {
+      if (id == INI_CWRT_NEWLIST && IniUtilChecked(hwnd, id)) {
         IniCwrtNewList(hwnd);
         return 0;
       }

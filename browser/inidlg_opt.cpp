@@ -53,7 +53,7 @@ void IniOptMessage(HWND hwnd, PCSZ pszText) {
 }
 
 LONG IniOptChecked(HWND hwnd, ULONG item) {
-  return SHORT1FROMMR(WinSendDlgItemMsg(hwnd, item, BM_QUERYCHECK, MPVOID, MPVOID)) != 0 ? 1 : 0;
+  return IniUtilChecked(hwnd, item) ? 1 : 0;
 }
 
 // What one changed check box does beyond its setting.

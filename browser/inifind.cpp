@@ -437,14 +437,6 @@ std::string IniFindDlgField(HWND hwnd) {
   return text;
 }
 
-void IniFindCheck(HWND hwnd, ULONG id, BOOL fOn) {
-  WinSendDlgItemMsg(hwnd, id, BM_SETCHECK, MPFROMSHORT(fOn ? 1 : 0), MPVOID);
-}
-
-BOOL IniFindChecked(HWND hwnd, ULONG id) {
-  return SHORT1FROMMR(WinSendDlgItemMsg(hwnd, id, BM_QUERYCHECK, MPVOID, MPVOID)) != 0;
-}
-
 // The field as hex digits into the kind's text; FALSE (after its message)
 // when a character is no hex digit.
 BOOL IniFindTakeHex(HWND hwnd, FINDCTL* pFind) {
@@ -481,11 +473,11 @@ void IniFindDlgOpen(HWND hwnd, LONG* psKind) {
   const FINDCTL& fc = fcMain[sDlgKind];
   std::string title = std::string("Searching ") + kKindTitles[sDlgKind];
   WinSetWindowText(hwnd, title.c_str());
-  IniFindCheck(hwnd, INI_ID_FIND_CASE, fc.Case != 0);
-  IniFindCheck(hwnd, INI_ID_FIND_GLOBAL, fc.Global != 0);
-  IniFindCheck(hwnd, INI_ID_FIND_ASCII, fc.Hex == 0);
-  IniFindCheck(hwnd, INI_ID_FIND_HEX, fc.Hex != 0);
-  for (ULONG i = 0; i < 3; ++i) IniFindCheck(hwnd, INI_ID_FIND_START + i, fc.Start == i);
+  IniUtilCheck(hwnd, INI_ID_FIND_CASE, fc.Case != 0);
+  IniUtilCheck(hwnd, INI_ID_FIND_GLOBAL, fc.Global != 0);
+  IniUtilCheck(hwnd, INI_ID_FIND_ASCII, fc.Hex == 0);
+  IniUtilCheck(hwnd, INI_ID_FIND_HEX, fc.Hex != 0);
+  for (ULONG i = 0; i < 3; ++i) IniUtilCheck(hwnd, INI_ID_FIND_START + i, fc.Start == i);
   WinSendMsg(hwnd, INI_MSG_SHOWTEXT, MPVOID, MPVOID);
   WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, INI_ID_FIND_TEXT));
 }
@@ -497,18 +489,18 @@ MRESULT IniFindDlgFind(HWND hwnd) {
                   MB_OK | MB_WARNING | MB_MOVEABLE);
     return MRFROMLONG(0);
   }
-  BOOL hex = !IniFindChecked(hwnd, INI_ID_FIND_ASCII);
+  BOOL hex = !IniUtilChecked(hwnd, INI_ID_FIND_ASCII);
   if (hex) {
     if (!IniFindTakeHex(hwnd, &fc)) return MRFROMLONG(0);
   } else {
     IniFindTakeChars(hwnd, &fc);
   }
   fc.Hex = hex ? 1 : 0;
-  fc.Case = IniFindChecked(hwnd, INI_ID_FIND_CASE) ? 1 : 0;
-  fc.Global = IniFindChecked(hwnd, INI_ID_FIND_GLOBAL) ? 1 : 0;
+  fc.Case = IniUtilChecked(hwnd, INI_ID_FIND_CASE) ? 1 : 0;
+  fc.Global = IniUtilChecked(hwnd, INI_ID_FIND_GLOBAL) ? 1 : 0;
   fc.Start = 0;
   for (ULONG i = 0; i < 3; ++i) {
-    if (IniFindChecked(hwnd, INI_ID_FIND_START + i)) fc.Start = i;
+    if (IniUtilChecked(hwnd, INI_ID_FIND_START + i)) fc.Start = i;
   }
   static const LONG related[INI_FIND_KINDS][2] = {{-1, -1}, {4, -1}, {3, 5}, {5, 2}, {1, -1}, {3, 2}};
   for (LONG to : related[sDlgKind]) {
@@ -608,8 +600,8 @@ MRESULT IniFindDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       FINDCTL& fc = fcMain[sDlgKind];
       if (id == INI_ID_FIND_ASCII && fc.Hex) {
         if (!IniFindTakeHex(hwnd, &fc)) {
-          IniFindCheck(hwnd, INI_ID_FIND_HEX, TRUE);
-          IniFindCheck(hwnd, INI_ID_FIND_ASCII, FALSE);
+          IniUtilCheck(hwnd, INI_ID_FIND_HEX, TRUE);
+          IniUtilCheck(hwnd, INI_ID_FIND_ASCII, FALSE);
           return MRFROMLONG(0);
         }
         fc.Hex = 0;

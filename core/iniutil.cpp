@@ -86,6 +86,14 @@ BOOL IniUtilDismissDlg(HWND hwndDlg, ULONG ulResult, ULONG ulHeapCode) {
   return WinDismissDlg(hwndDlg, ulResult);
 }
 
+void IniUtilCheck(HWND hwndDlg, ULONG idItem, BOOL fCheck) {
+  WinSendDlgItemMsg(hwndDlg, idItem, BM_SETCHECK, MPFROMSHORT(fCheck ? 1 : 0), MPVOID);
+}
+
+BOOL IniUtilChecked(HWND hwndDlg, ULONG idItem) {
+  return SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, idItem, BM_QUERYCHECK, MPVOID, MPVOID)) != 0;
+}
+
 // ---- Pointer --------------------------------------------------------------------
 
 ULONG IniUtilSetWaitPointer() {

@@ -77,6 +77,10 @@ void IniFormatMessageRecord(const MSGRECORD* pRecord, PCSZ pszTime, PSZ pszLine,
 
 ULONG IniUtilHeapMin(ULONG code);
 BOOL IniUtilDismissDlg(HWND hwndDlg, ULONG ulResult, ULONG ulHeapCode);
+// A check box or radio button of a dialog: sets its check, and whether it
+// is checked.
+void IniUtilCheck(HWND hwndDlg, ULONG idItem, BOOL fCheck);
+BOOL IniUtilChecked(HWND hwndDlg, ULONG idItem);
 
 // Set from the window thread and from a failing worker's error exit.
 extern std::atomic<HPOINTER> hptrOld;      // the system arrow

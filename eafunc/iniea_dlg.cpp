@@ -56,13 +56,6 @@ void IniEADlgMessage(HWND hwndOwner, const std::string& text) {
   WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), pchMainClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
 }
 
-BOOL IniEAChecked(HWND hwnd, ULONG id) {
-  return LONGFROMMR(WinSendDlgItemMsg(hwnd, id, BM_QUERYCHECK, MPVOID, MPVOID)) != 0;
-}
-void IniEACheck(HWND hwnd, ULONG id, BOOL fCheck) {
-  WinSendDlgItemMsg(hwnd, id, BM_SETCHECK, MPFROMSHORT(fCheck ? 1 : 0), MPVOID);
-}
-
 // ---- Test dialog ------------------------------------------------------------------
 
 void IniEATestEnd(HWND hwnd, ULONG result) {
@@ -219,11 +212,11 @@ void IniEADefInit(HWND hwnd) {
   }
   WinSetDlgItemText(hwnd, INI_EADEF_LOGFILE, pchEALog);
   WinSetDlgItemText(hwnd, INI_EADEF_DIRECTORY, pchEADefDirectory != nullptr ? pchEADefDirectory : "");
-  for (const EADefBox& box : aEADefBoxes) IniEACheck(hwnd, box.id, *box.pValue != 0);
+  for (const EADefBox& box : aEADefBoxes) IniUtilCheck(hwnd, box.id, *box.pValue != 0);
 }
 
 void IniEADefNewDir(HWND hwnd) {
-  IniEACheck(hwnd, INI_EADEF_NEWDIR, FALSE);
+  IniUtilCheck(hwnd, INI_EADEF_NEWDIR, FALSE);
   std::string current;
   DosQueryPathFullName(".", current);
   PSZ chosen = nullptr;
@@ -243,7 +236,7 @@ void IniEADefNewDir(HWND hwnd) {
 }
 
 void IniEADefNewLog(HWND hwnd) {
-  IniEACheck(hwnd, INI_EADEF_NEWLOG, FALSE);
+  IniUtilCheck(hwnd, INI_EADEF_NEWLOG, FALSE);
   char buffer[CCHMAXPATH] = {};
   if (pchEALog != nullptr) std::snprintf(buffer, sizeof buffer, "%s", pchEALog);
   LONG chosen = IniDlgGetFile(hwnd, buffer, SET_EALOG);
@@ -271,7 +264,7 @@ void IniEADefNewLog(HWND hwnd) {
 
 void IniEADefOK(HWND hwnd) {
   for (const EADefBox& box : aEADefBoxes) {
-    LONG checked = IniEAChecked(hwnd, box.id) ? 1 : 0;
+    LONG checked = IniUtilChecked(hwnd, box.id) ? 1 : 0;
     if (checked == *box.pValue) continue;
     *box.pValue = checked;
     if (box.setting != 0 && IniOptnPut(box.setting, box.pValue) != 0) {
@@ -429,11 +422,11 @@ MRESULT IniEADefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       USHORT id = SHORT1FROMMP(mp1);
       USHORT notify = SHORT2FROMMP(mp1);
       if (notify != BN_CLICKED && notify != BN_DBLCLICKED) break;
-      if (id == INI_EADEF_NEWDIR && IniEAChecked(hwnd, id)) {
+      if (id == INI_EADEF_NEWDIR && IniUtilChecked(hwnd, id)) {
         IniEADefNewDir(hwnd);
         return 0;
       }
-      if (id == INI_EADEF_NEWLOG && IniEAChecked(hwnd, id)) {
+      if (id == INI_EADEF_NEWLOG && IniUtilChecked(hwnd, id)) {
         IniEADefNewLog(hwnd);
         return 0;
       }
