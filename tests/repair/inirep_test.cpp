@@ -417,3 +417,32 @@ TEST_F(IniRepDialogTest, ExitAfterAChangeRefreshesTheShownFileAndCancelDoesNot) 
 }
 
 }  // namespace
+
+namespace {
+
+// The WPS entries through the dialog: the invalid ones shown, then
+// repaired over the shown lines with the key saved first.
+TEST_F(IniRepDialogTest, WPSEntriesShownAndThenRepairedOverTheShownLines) {
+  fixture::Bytes icon(8, 1);
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Abstract:Icons", "63", icon.data(), 8));
+  SetSaveFile("C:\\SAVE.INI");
+  Open();
+  ChooseType(12);
+  Execute();
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"Starting PM_Abstract:Icons", "   63 is ? - Invalid - Is an Unknown Object"}));
+  ChooseType(10);
+  Click(1707);
+  Execute();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Starting PM_Abstract:Icons",
+                                               "   63 is ? - Invalid - Is an Unknown Object *** Deleted"}));
+  ULONG size = 0;
+  EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "PM_Abstract:Icons", "63", &size));
+  HINI save = PrfOpenProfile(habMain, "C:\\SAVE.INI");
+  ASSERT_NE(save, 0u);
+  EXPECT_TRUE(PrfQueryProfileSize(save, "PM_Abstract:Icons", "63", &size));
+  EXPECT_EQ(size, 8u);
+  PrfCloseProfile(save);
+  EXPECT_TRUE(fRepChanged);
+}
+
+}  // namespace
