@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/pm/pmres.h"
+#include "platform/pm/winctl.h"
 #include "platform/pm/winmodel.h"
 
 namespace pmi {
@@ -35,6 +36,15 @@ HWND FirstTabStop(HWND hwndDlg) {
   return 0;
 }
 
+// The dialog gives an entry field the focus with its whole text selected,
+// so that what the user types replaces it.
+void FocusDialogItem(HWND item) {
+  WinSetFocus(HWND_DESKTOP, item);
+  PlatWindowInfo info;
+  if (PlatQueryWindowInfo(item, &info) && info.className == "#6")
+    WinSendMsg(item, EM_SETSEL, MPFROM2SHORT(0, 0x7FFF), nullptr);
+}
+
 void MoveTabFocus(HWND hwndDlg, bool forward) {
   std::vector<HWND> kids = PlatEnumChildren(hwndDlg);
   std::reverse(kids.begin(), kids.end());
@@ -51,7 +61,7 @@ void MoveTabFocus(HWND hwndDlg, bool forward) {
     size_t at = static_cast<size_t>(it - stops.begin());
     i = forward ? (at + 1) % stops.size() : (at + stops.size() - 1) % stops.size();
   }
-  WinSetFocus(HWND_DESKTOP, stops[i]);
+  FocusDialogItem(stops[i]);
 }
 
 struct BoxButton {
@@ -285,7 +295,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     if (w == nullptr) return 0;  // destroyed by its own initialisation
     w->initDismissed = w->dismissed;
   }
-  if (r == nullptr && first != 0) WinSetFocus(HWND_DESKTOP, first);
+  if (r == nullptr && first != 0) FocusDialogItem(first);
   if (tpl->style & WS_VISIBLE) {
     bool dismissed = false;
     {

@@ -639,13 +639,23 @@ class EntryWidget : public CellWidget {
     QString text = FromModel(text_);
     int x0 = 3;
     LONG lo = std::min(sel_.anchor, sel_.cursor), hi = std::max(sel_.anchor, sel_.cursor);
+    QRect selected;
     if (hi > lo) {
       int a = x0 + fm.horizontalAdvance(text.left(static_cast<int>(lo)));
       int b = x0 + fm.horizontalAdvance(text.left(static_cast<int>(hi)));
-      p.fillRect(QRect(a, 2, b - a, height() - 4), QColor(0, 0, 128));
+      selected = QRect(a, 2, b - a, height() - 4);
+      p.fillRect(selected, QColor(0, 0, 128));
     }
     p.setPen(Foreground());
     p.drawText(rect().adjusted(x0, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+    if (!selected.isEmpty()) {
+      // The selected characters in white on the highlight, readable.
+      p.save();
+      p.setClipRect(selected);
+      p.setPen(Qt::white);
+      p.drawText(rect().adjusted(x0, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+      p.restore();
+    }
     if (WinQueryFocus(HWND_DESKTOP) == hwnd_) {  // the model's focus, not Qt's
       int c = x0 + fm.horizontalAdvance(text.left(static_cast<int>(sel_.cursor)));
       p.drawLine(c, 3, c, height() - 4);

@@ -61,6 +61,34 @@ TEST_F(DialogTest, SampleDialogDrivenEndToEnd) {
   EXPECT_EQ(PlatDriverUnanswered(), 0u);
 }
 
+// An entry field that gets the focus from the dialog, when it opens or by
+// Tab, has its text selected: what the user types replaces it.
+TEST_F(DialogTest, TypingReplacesTheTextOfAnEntryFieldReachedByTheKeyboard) {
+  SampleData data;
+  data.name = "OS2.INI";
+  PlatDriverExpectDialog(kSampleDialog, [](HWND dlg) {
+    HWND entry = WinWindowFromID(dlg, 101);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), entry);
+    PlatDriverTypeText(entry, "USER.INI");
+    PlatDriverPressEnter(entry);
+  });
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, SampleDlgProc, kSampleModule, kSampleDialog, &data), DID_OK);
+  EXPECT_EQ(data.entered, "USER.INI");
+
+  PlatDriverExpectDialog(kSampleDialog, [](HWND dlg) {
+    HWND box = WinWindowFromID(dlg, 102);
+    WinSetFocus(HWND_DESKTOP, box);
+    PlatDriverTypeKey(box, VK_BACKTAB, KC_SHIFT);
+    PlatDriverPump();
+    HWND entry = WinWindowFromID(dlg, 101);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), entry);
+    PlatDriverTypeText(entry, "X.INI");
+    PlatDriverPressEnter(entry);
+  });
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, SampleDlgProc, kSampleModule, kSampleDialog, &data), DID_OK);
+  EXPECT_EQ(data.entered, "X.INI");
+}
+
 TEST_F(DialogTest, EscapeGivesCommandTwoEvenWithoutAButtonTwo) {
   SampleData data;
   PlatDriverExpectDialog(kNoCancelDialog, [](HWND dlg) {
