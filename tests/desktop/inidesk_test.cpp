@@ -1134,4 +1134,33 @@ TEST_F(IniDeskDlgTest, TheSupplementalListDefaultsAddDosAndItsStore) {
   EXPECT_EQ(fSysLogErr, 0u);
 }
 
+
+TEST_F(IniDeskDlgTest, AddMultFindsAlongItsPathsAndAddKeepsAWildcard) {
+  std::filesystem::create_directories(C("DOS"));
+  std::ofstream(C("DOS/WIN.INI")) << "win";
+  std::ofstream(C("DOS/A.INI")) << "a";
+  std::ofstream(C("DOS/B.TXT")) << "b";
+  AddSupplemental(1, "C:\\CONFIG.SYS");
+  std::vector<std::string> lines;
+  PlatDriverExpectDialog(INI_DLG_SUPFILES, [&](HWND d) {
+    PlatDriverExpectMessageBox("You must first entry the Path to be used for the search.", MBID_YES);
+    AnswerString("C:\\NONE;C:\\DOS");
+    AnswerString("*.INI");
+    PlatDriverPressButton(d, 10106);
+    PlatDriverPump();
+    PlatDriverExpectDialog(DID_FILE_DIALOG, [](HWND fd) {
+      WinSetDlgItemText(fd, DID_FILENAME_ED, "C:\\OS2\\*.INI");
+      PlatDriverPressButton(fd, DID_OK);
+    });
+    PlatDriverPressButton(d, 10103);
+    PlatDriverPump();
+    lines = ListLines(d, 10102);
+    PlatDriverPressButton(d, DID_CANCEL);
+  });
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, IniSupFileDlgProc, 0, INI_DLG_SUPFILES, nullptr), 2u);
+  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\CONFIG.SYS", "C:\\DOS\\A.INI", "C:\\DOS\\WIN.INI", "C:\\OS2\\*.INI"}));
+  EXPECT_EQ(PlatDriverUnanswered(), 0u);
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
 }  // namespace
