@@ -114,6 +114,13 @@ APIRET DosQueryEventSem(HEV hev, ULONG* pulPostCt) {
   return NO_ERROR;
 }
 
+ULONG PlatEventSemWaiters(HEV hev) {
+  auto sem = FindEvent(hev);
+  if (!sem) return 0;
+  std::lock_guard<std::mutex> lock(sem->m);
+  return static_cast<ULONG>(sem->waiters);
+}
+
 APIRET DosCloseEventSem(HEV hev) {
   std::lock_guard<std::mutex> lock(g_semLock);
   auto it = g_events.find(hev);

@@ -19,6 +19,9 @@ APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout);
 APIRET DosQueryEventSem(HEV hev, ULONG* pulPostCt);
 // Closes; 301 (ERROR_SEM_BUSY) while a thread waits on it.
 APIRET DosCloseEventSem(HEV hev);
+// The threads inside a wait on hev now (0 for a bad handle): a test that
+// must know a waiter has gone into its wait waits for this.
+ULONG PlatEventSemWaiters(HEV hev);
 
 // Mutex semaphores, recursive for their owner thread. fState TRUE
 // creates it owned by the caller.

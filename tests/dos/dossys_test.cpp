@@ -37,14 +37,9 @@ TEST(EventSem, ReturnCodes) {
 TEST(EventSem, PostFromAnotherThreadWakesAnIndefiniteWait) {
   HEV hev = 0;
   ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), NO_ERROR);
-  std::atomic<bool> waiting{false};
   std::atomic<APIRET> waited{1};
-  std::thread waiter([&] {
-    waiting = true;
-    waited = DosWaitEventSem(hev, SEM_INDEFINITE_WAIT);
-  });
-  while (!waiting) DosSleep(1);
-  DosSleep(100);  // the waiter is inside its wait by now
+  std::thread waiter([&] { waited = DosWaitEventSem(hev, SEM_INDEFINITE_WAIT); });
+  while (PlatEventSemWaiters(hev) == 0) DosSleep(1);
   // Closing while a thread waits is refused.
   EXPECT_EQ(DosCloseEventSem(hev), ERROR_SEM_BUSY);
   EXPECT_EQ(DosPostEventSem(hev), NO_ERROR);
