@@ -675,6 +675,9 @@ void IniFindThread(ULONG ulKind) {
   if (run.req.hev != 0 && DosCloseEventSem(run.req.hev) != NO_ERROR && run.code == 0) run.code = 808;
   BOOL found = fcMain[sFindKind].Found != 0 && run.code == 0;
   BOOL cancelled = run.cancelled || (!found && fESCHit);
+  // The find is over before its end is told: once the main window has the
+  // end, a new find or a reset may come at once.
+  fFindInProgress = FALSE;
   // A failure the thread met is reported by the main window, once its box,
   // pointer and count are given back.
   BOOL posted = pchCurrentWindow != nullptr &&
@@ -687,6 +690,5 @@ void IniFindThread(ULONG ulKind) {
     }
     if (pchCurrentWindow != nullptr) IniThreadErrorExit(810, INI_ROUTINE_KEYVAL);
   }
-  fFindInProgress = FALSE;
   IniThreadEnd(hab, hmq);
 }
