@@ -84,10 +84,6 @@ struct IniCmdContext {
 
 // ---- Small steps ------------------------------------------------------------
 
-void IniCmdMessage(HWND hwnd, PCSZ pszText) {
-  WinMessageBox(HWND_DESKTOP, hwnd, pszText, pchMainClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
-}
-
 // The main frame, when the program has one (tools mode without the main
 // window has only the desktop there).
 BOOL IniCmdHasFrame() { return hwndFrame != 0 && hwndFrame != HWND_DESKTOP; }
@@ -147,7 +143,7 @@ LONG IniCmdAskName(PCSZ pszTitle, PCSZ pszEmpty, PSZ pszName, ULONG cbName) {
   if (result == 1) return 1;
   if (result != 0) return 2;
   if (pszName[0] == '\0') {
-    IniCmdMessage(hwndMain, pszEmpty);
+    IniUtilWarn(hwndMain, pszEmpty);
     return 1;
   }
   return 0;
@@ -164,7 +160,7 @@ ULONG IniCmdAddKey(IniCmdContext& ctx, PCSZ pszApp, BOOL fCheckKey) {
     if (size != 0) {
       std::string text = std::string(key) + " Already Exists as a Key for " + (pszApp != nullptr ? pszApp : "") +
                          ", use Replace Key to Modify";
-      IniCmdMessage(ctx.hwnd, text.c_str());
+      IniUtilWarn(ctx.hwnd, text.c_str());
       return 0;
     }
   }
@@ -181,7 +177,7 @@ ULONG IniCmdAddApp(IniCmdContext& ctx) {
   if (!IniQueryProfileSize(hiniCurrent, app, nullptr, &size)) return INI_CODE_SIZEQUERY;
   if (size != 0) {
     std::string text = std::string(app) + " Already Exists as an Application, use Add Key to add a Key";
-    IniCmdMessage(ctx.hwnd, text.c_str());
+    IniUtilWarn(ctx.hwnd, text.c_str());
     return 0;
   }
   // A new application has no keys, so its first key needs no check.
@@ -212,7 +208,7 @@ ULONG IniCmdTestProfile(IniCmdContext& ctx, BOOL fSystem) {
   if (DosQueryPathFullName(name, full) == NO_ERROR) hini = IniOpenPrf(full.c_str());
   if (hini == 0) {
     std::string text = (full.empty() ? std::string(name) : full) + " - cannot be opened as an INI file";
-    IniCmdMessage(ctx.hwnd, text.c_str());
+    IniUtilWarn(ctx.hwnd, text.c_str());
     return 0;
   }
   PSZ copy = IniStrDup(full.c_str(), INI_CODE_ALLOC);
@@ -258,7 +254,7 @@ ULONG IniCmdWriteTest(IniCmdContext& ctx) {
     fSystem = IniCmdWriteTestOne(HINI_SYSTEMPROFILE, &code);
   }
   if (code == 0 && fUser && fSystem) {
-    IniCmdMessage(ctx.hwnd, "The User and System INI Files can be written without a problem.");
+    IniUtilWarn(ctx.hwnd, "The User and System INI Files can be written without a problem.");
   }
   if (code == 0) code = IniCmdCloseTool(ctx.hwnd);
   fAlreadyDone = fRemembered;
@@ -269,7 +265,7 @@ ULONG IniCmdWriteTest(IniCmdContext& ctx) {
 
 ULONG IniCmdDescribe(IniCmdContext& ctx) {
   if (!fEACurrentFile) {
-    IniCmdMessage(ctx.hwnd, "The Current file does not Contain EAs");
+    IniUtilWarn(ctx.hwnd, "The Current file does not Contain EAs");
     return 0;
   }
   ctx.pEA = static_cast<EAT*>(IniCalloc(1, sizeof(EAT), INI_CODE_ALLOC));
@@ -278,7 +274,7 @@ ULONG IniCmdDescribe(IniCmdContext& ctx) {
   ULONG code = IniEAGetControl(ctx.pEA, 1);
   if (code != 0) return code;
   std::string text = IniCmdDescribeText(ctx.pEA->Source, ctx.pEA->Scope);
-  IniCmdMessage(ctx.hwnd, text.c_str());
+  IniUtilWarn(ctx.hwnd, text.c_str());
   return 0;
 }
 
@@ -322,7 +318,7 @@ ULONG IniCmdFind(LONG sKind) {
 
 ULONG IniCmdRepeatFind(IniCmdContext& ctx) {
   if (sLastFindKind < 0 || sLastFindKind > 5) {
-    IniCmdMessage(ctx.hwnd, "No Original Find to Repeat");
+    IniUtilWarn(ctx.hwnd, "No Original Find to Repeat");
     return 0;
   }
   fcMain[sLastFindKind].Start = 2;

@@ -54,10 +54,6 @@ BOOL fCompDone = FALSE;
 BOOL fCompWorker = FALSE;
 ULONG ulCompPendingEnd = 0;
 
-void IniCompMessage(HWND hwndOwner, const std::string& text) {
-  WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), pchMainClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
-}
-
 ULONG IniCompLevelButton(ULONG level) {
   switch (level) {
     case 81:
@@ -89,7 +85,7 @@ BOOL IniCompWriteRefused(PCSZ pszName) {
 }
 
 void IniCompWriteRefusedMessage(HWND hwnd, PCSZ pszName) {
-  IniCompMessage(hwnd, std::string(pszName) +
+  IniUtilWarn(hwnd, std::string(pszName) +
                            " - Cannot be the Write INI File: it is a Compared File, the Shown File or a Live Profile");
 }
 
@@ -232,7 +228,7 @@ void IniCompStartPrint(HWND hwnd) {
 
 void IniCompCommand(HWND hwnd, USHORT command) {
   if (fCompBusy) {
-    IniCompMessage(hwnd, "You cannot enter a new command until the Current One is Finished");
+    IniUtilWarn(hwnd, "You cannot enter a new command until the Current One is Finished");
     return;
   }
   switch (command) {
@@ -250,7 +246,7 @@ void IniCompLevel(HWND hwnd, ULONG id) {
     // The level stays that of the list shown.
     IniUtilCheck(hwnd, pcrCompare->Level, TRUE);
     if (id != pcrCompare->Level) IniUtilCheck(hwnd, id, FALSE);
-    if (fCompDone) IniCompMessage(hwnd, "You cannot do this until the Print/Write is Finished");
+    if (fCompDone) IniUtilWarn(hwnd, "You cannot do this until the Print/Write is Finished");
     return;
   }
   if (id == pcrCompare->Level) return;
@@ -282,7 +278,7 @@ void IniCompEnded(HWND hwnd, ULONG result) {
     return;
   }
   if (pcrCompare->Incompatible != 0) {
-    IniCompMessage(hwnd, "You cannot Compare an EA file with an INI File");
+    IniUtilWarn(hwnd, "You cannot Compare an EA file with an INI File");
     IniCompEnd(hwnd, 1);
   }
 }
@@ -376,7 +372,7 @@ void IniCwrtNewIni(HWND hwnd) {
   BOOL fEA = FALSE;
   HINI hini = IniCwrtOpen(name.c_str(), &fEA);
   if (hini == 0) {
-    IniCompMessage(hwnd, name + " - cannot be opened as an INI file");
+    IniUtilWarn(hwnd, name + " - cannot be opened as an INI file");
     return;
   }
   if (cwoMain.hiniWrite != 0) {
@@ -416,7 +412,7 @@ void IniCwrtNewList(HWND hwnd) {
     return;
   }
   if (!IniCwrtTestOutput(name.c_str())) {
-    IniCompMessage(hwnd, name + " - cannot be opened as an Output file");
+    IniUtilWarn(hwnd, name + " - cannot be opened as an Output file");
     return;
   }
   PSZ copy = IniStrDup(name.c_str(), ERR_MEMORY);
@@ -460,17 +456,17 @@ void IniCwrtOK(HWND hwnd) {
   }
   if (cwoMain.WriteListbox && !cwoMain.fListChosen && pchCompListFile != nullptr && pchCompListFile[0] != '\0') {
     if (!IniCwrtTestOutput(pchCompListFile)) {
-      IniCompMessage(hwnd, std::string("Could not Open - ") + pchCompListFile);
+      IniUtilWarn(hwnd, std::string("Could not Open - ") + pchCompListFile);
       return;
     }
     cwoMain.fListChosen = TRUE;
   }
   if (cwoMain.WriteListbox && !cwoMain.fListChosen) {
-    IniCompMessage(hwnd, "You Must Select a Write Listbox File");
+    IniUtilWarn(hwnd, "You Must Select a Write Listbox File");
     return;
   }
   if (fWriteIni && cwoMain.hiniWrite == 0) {
-    IniCompMessage(hwnd, "You Must Select a Write INI File");
+    IniUtilWarn(hwnd, "You Must Select a Write INI File");
     return;
   }
   if (!fWriteIni) IniCwrtCloseWrite();
@@ -503,7 +499,7 @@ LONG IniCompTarget(HWND hwndOwner, ULONG idSetting, PSZ pszBuffer) {
   LONG chosen = IniDlgGetFile(hwndOwner, work, idSetting);
   if (chosen != 0) return chosen == -1 ? -1 : 1;
   if (work[0] == '\0') {
-    IniCompMessage(hwndMain, "You must specify a Target File");
+    IniUtilWarn(hwndMain, "You must specify a Target File");
     return 1;
   }
   std::string full = IniCompFullName(work);
@@ -513,7 +509,7 @@ LONG IniCompTarget(HWND hwndOwner, ULONG idSetting, PSZ pszBuffer) {
                       OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr);
   if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND || rc == ERROR_OPEN_FAILED) {
     aprDosErr = 0;
-    IniCompMessage(hwndMain, std::string(work) + " - Does Not Exist and Cannot be a Compare Source or Target");
+    IniUtilWarn(hwndMain, std::string(work) + " - Does Not Exist and Cannot be a Compare Source or Target");
     return 1;
   }
   if (rc == NO_ERROR) DosClose(hf);
@@ -523,7 +519,7 @@ LONG IniCompTarget(HWND hwndOwner, ULONG idSetting, PSZ pszBuffer) {
   HINI hini = IniEAOpenPrf(full.c_str(), fEACurrentFile);
   if (hini == 0) {
     fEANewFile = fEACurrentFile;
-    IniCompMessage(hwndMain, full + " - cannot be opened as an INI file");
+    IniUtilWarn(hwndMain, full + " - cannot be opened as an INI file");
     return 1;
   }
   // The test leaves the file as it found it: closed with its own EA state,

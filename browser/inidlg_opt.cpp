@@ -48,10 +48,6 @@ const IniOptBox aOptBoxes[] = {
     {412, &fOptionDispRep, 27},
 };
 
-void IniOptMessage(HWND hwnd, PCSZ pszText) {
-  WinMessageBox(HWND_DESKTOP, hwnd, pszText, pchMainClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
-}
-
 LONG IniOptChecked(HWND hwnd, ULONG item) {
   return IniUtilChecked(hwnd, item) ? 1 : 0;
 }
@@ -164,7 +160,7 @@ MRESULT IniOptionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (SHORT1FROMMP(mp1) == INI_OPT_FASTCOPY && SHORT2FROMMP(mp1) == BN_CLICKED && ulOS2Version > 200 &&
           IniOptChecked(hwnd, INI_OPT_FASTCOPY)) {
         WinSendDlgItemMsg(hwnd, INI_OPT_FASTCOPY, BM_SETCHECK, MPFROMSHORT(0), MPVOID);
-        IniOptMessage(hwnd, "Fast Copy is not needed, therefore, is not Valid for this Version of OS/2");
+        IniUtilWarn(hwnd, "Fast Copy is not needed, therefore, is not Valid for this Version of OS/2");
       }
       return 0;
     case WM_COMMAND:
@@ -207,7 +203,7 @@ MRESULT IniAbtDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if ((fs & KC_VIRTUALKEY) && !(fs & KC_KEYUP) && SHORT2FROMMP(mp2) == VK_ESC) {
         fIniDiagnosticMode = !fIniDiagnosticMode;
         std::string text = std::string("Diagnostic Mode is now ") + (fIniDiagnosticMode ? "Yes" : "No");
-        IniOptMessage(hwnd, text.c_str());
+        IniUtilWarn(hwnd, text.c_str());
         return MRFROMLONG(TRUE);
       }
       break;

@@ -63,10 +63,6 @@ constexpr ULONG TEST_OPENED = 0;
 constexpr ULONG TEST_FAILED = 1;
 constexpr ULONG TEST_REFUSED = 2;
 
-void IniMoveMessage(HWND hwndOwner, const std::string& text) {
-  WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), pchMainClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
-}
-
 // The name in new memory of at least the maximum path length, so that the
 // buffer can be handed on as a path buffer.
 PSZ IniMovePathCopy(const std::string& name) {
@@ -85,14 +81,14 @@ PSZ IniMovePathCopy(const std::string& name) {
 ULONG IniMoveTestOpen(PCSZ pszTyped, std::string& full, BOOL wantEA, BOOL* pfEA) {
   full.clear();
   if (DosQueryPathFullName(pszTyped, full) != NO_ERROR || full.empty()) {
-    IniMoveMessage(hwndMain, std::string(pszTyped) + " - cannot be opened as an INI file");
+    IniUtilWarn(hwndMain, std::string(pszTyped) + " - cannot be opened as an INI file");
     return TEST_REFUSED;
   }
   fEANewFile = fEACurrentFile;
   HINI hini = IniEAOpenPrf(full.c_str(), wantEA);
   if (hini == 0) {
     fEANewFile = fEACurrentFile;
-    IniMoveMessage(hwndMain, std::string(pszTyped) + " - cannot be opened as an INI file");
+    IniUtilWarn(hwndMain, std::string(pszTyped) + " - cannot be opened as an INI file");
     return TEST_REFUSED;
   }
   BOOL fEA = fEANewFile;
@@ -123,7 +119,7 @@ ULONG IniMoveCopySteps(OPREQUEST* pRequest) {
     if (chosen == -1) return 1;
     if (chosen != 0) return 0;
     if (buffer[0] == '\0') {
-      IniMoveMessage(hwndMain, "You must specify a Source File");
+      IniUtilWarn(hwndMain, "You must specify a Source File");
       return 0;
     }
     std::string full;
@@ -150,7 +146,7 @@ ULONG IniMoveCopySteps(OPREQUEST* pRequest) {
   if (chosen == -1) return 1;
   if (chosen != 0) return 0;
   if (buffer[0] == '\0') {
-    IniMoveMessage(hwndMain, "You must specify a Target File");
+    IniUtilWarn(hwndMain, "You must specify a Target File");
     return 0;
   }
 
@@ -164,7 +160,7 @@ ULONG IniMoveCopySteps(OPREQUEST* pRequest) {
   // move would then delete them: the data would be lost.
   PCSZ source = pRequest->Source != nullptr ? pRequest->Source : pchCurrentWindow;
   if (source != nullptr && PlatPathsEqual(full.c_str(), source)) {
-    IniMoveMessage(hwndMain, "The Target File Cannot be the Source File");
+    IniUtilWarn(hwndMain, "The Target File Cannot be the Source File");
     return 0;
   }
   ULONG test = IniMoveTestOpen(buffer, full, fSourceEA, nullptr);
@@ -206,18 +202,18 @@ ULONG IniBackupSteps(OPREQUEST* pRequest) {
     if (chosen == -1) return 1;
     if (chosen != 0) return 0;
     if (buffer[0] == '\0') {
-      IniMoveMessage(hwndMain, "You must specify a Target File");
+      IniUtilWarn(hwndMain, "You must specify a Target File");
       return 0;
     }
   }
   // A backup replaces its target: a live profile named there, asked or
   // stored, would be deleted.
   if (IniMoveIsLive(buffer, prfproMain.pszUserName)) {
-    IniMoveMessage(hwndMain, "The User INI File Cannot be the Target File");
+    IniUtilWarn(hwndMain, "The User INI File Cannot be the Target File");
     return 0;
   }
   if (IniMoveIsLive(buffer, prfproMain.pszSysName)) {
-    IniMoveMessage(hwndMain, "The System INI File Cannot be the Target File");
+    IniUtilWarn(hwndMain, "The System INI File Cannot be the Target File");
     return 0;
   }
   if (fAsked && strcasecmp(buffer, stored) != 0 && IniOptnPut(idSetting, buffer) != 0) return 1;
@@ -337,7 +333,7 @@ void IniCopyInit(HWND hwnd, OPREQUEST* pRequest) {
     IniCopyFail(hwnd, ERR_TOOL);
     return;
   }
-  IniMoveMessage(hwnd, message);
+  IniUtilWarn(hwnd, message);
   IniCopyEnd(hwnd, INI_COPY_MESSAGE);
 }
 
@@ -365,7 +361,7 @@ void IniCopyPoll(HWND hwnd) {
   }
   aprDosErr = rcCopyChild.codeResult;
   IniMoveOutcome outcome = IniMoveExitOutcome(rcCopyChild.codeResult);
-  if (!outcome.message.empty()) IniMoveMessage(hwnd, outcome.message);
+  if (!outcome.message.empty()) IniUtilWarn(hwnd, outcome.message);
   if (outcome.result == INI_COPY_FAILED) {
     IniCopyFail(hwnd, ERR_REPORT);
     return;

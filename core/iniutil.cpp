@@ -86,6 +86,10 @@ BOOL IniUtilDismissDlg(HWND hwndDlg, ULONG ulResult, ULONG ulHeapCode) {
   return WinDismissDlg(hwndDlg, ulResult);
 }
 
+void IniUtilWarn(HWND hwndOwner, PCSZ pszText) {
+  WinMessageBox(HWND_DESKTOP, hwndOwner, pszText, pchMainClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
+}
+
 void IniUtilCheck(HWND hwndDlg, ULONG idItem, BOOL fCheck) {
   WinSendDlgItemMsg(hwndDlg, idItem, BM_SETCHECK, MPFROMSHORT(fCheck ? 1 : 0), MPVOID);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <ctime>
 
 #include "core/inihost.h"
@@ -77,6 +78,9 @@ void IniFormatMessageRecord(const MSGRECORD* pRecord, PCSZ pszTime, PSZ pszLine,
 
 ULONG IniUtilHeapMin(ULONG code);
 BOOL IniUtilDismissDlg(HWND hwndDlg, ULONG ulResult, ULONG ulHeapCode);
+// The program's warning box with OK, owned by hwndOwner.
+void IniUtilWarn(HWND hwndOwner, PCSZ pszText);
+inline void IniUtilWarn(HWND hwndOwner, const std::string& text) { IniUtilWarn(hwndOwner, text.c_str()); }
 // A check box or radio button of a dialog: sets its check, and whether it
 // is checked.
 void IniUtilCheck(HWND hwndDlg, ULONG idItem, BOOL fCheck);

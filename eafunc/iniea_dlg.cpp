@@ -52,10 +52,6 @@ BOOL fEATestBusy = FALSE;
 // The write thread's own copy of its file name.
 PSZ pchEAWriteThreadFile = nullptr;
 
-void IniEADlgMessage(HWND hwndOwner, const std::string& text) {
-  WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), pchMainClass, 0, MB_OK | MB_WARNING | MB_MOVEABLE);
-}
-
 // ---- Test dialog ------------------------------------------------------------------
 
 void IniEATestEnd(HWND hwnd, ULONG result) {
@@ -130,7 +126,7 @@ void IniEATestWrite(HWND hwnd) {
 void IniEATestCommand(HWND hwnd, USHORT command) {
   if (fEATestBusy) {
     IniHelpSetActive(hwnd, TRUE, FALSE);
-    IniEADlgMessage(hwnd, "You cannot enter a new command until the Print/Write is Finished");
+    IniUtilWarn(hwnd, "You cannot enter a new command until the Print/Write is Finished");
     return;
   }
   switch (command) {
@@ -247,7 +243,7 @@ void IniEADefNewLog(HWND hwnd) {
   if (chosen != 0 || buffer[0] == '\0') return;
   if (pchEALog != nullptr && PlatPathsEqual(buffer, pchEALog)) return;
   if (!IniEADefTestOutput(buffer)) {
-    IniEADlgMessage(hwndMain != 0 && hwndMain != 1 ? hwndMain : hwnd,
+    IniUtilWarn(hwndMain != 0 && hwndMain != 1 ? hwndMain : hwnd,
                     std::string(buffer) + " - cannot be opened as an Output file");
     return;
   }
