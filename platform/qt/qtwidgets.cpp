@@ -637,7 +637,14 @@ class EntryWidget : public CellWidget {
     DrawSunken(p);
     QFontMetrics fm(font());
     QString text = FromModel(text_);
-    int x0 = 3;
+    // A text wider than the field scrolls so that the cursor stays in sight.
+    int avail = std::max(1, width() - 6);
+    int cursorX = fm.horizontalAdvance(text.left(static_cast<int>(sel_.cursor)));
+    if (cursorX - scroll_ > avail) scroll_ = cursorX - avail;
+    if (cursorX < scroll_) scroll_ = cursorX;
+    scroll_ = std::max(0, std::min(scroll_, fm.horizontalAdvance(text) - avail));
+    p.setClipRect(rect().adjusted(2, 2, -2, -2));
+    int x0 = 3 - scroll_;
     LONG lo = std::min(sel_.anchor, sel_.cursor), hi = std::max(sel_.anchor, sel_.cursor);
     QRect selected;
     if (hi > lo) {
@@ -651,7 +658,7 @@ class EntryWidget : public CellWidget {
     if (!selected.isEmpty()) {
       // The selected characters in white on the highlight, readable.
       p.save();
-      p.setClipRect(selected);
+      p.setClipRect(selected, Qt::IntersectClip);
       p.setPen(Qt::white);
       p.drawText(rect().adjusted(x0, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
       p.restore();
@@ -667,6 +674,7 @@ class EntryWidget : public CellWidget {
   }
   std::string text_;
   PlatCtlTextSel sel_;
+  int scroll_ = 0;  // pels of the text left of the field
 };
 
 // Multi-line edits, in a fixed-pitch font: the model's text, selection and

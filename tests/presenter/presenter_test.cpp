@@ -614,6 +614,36 @@ TEST_F(PresenterFrame, ModalDialogOfAWorkerTakesKeysAndButtons) {
   EXPECT_EQ(typed, "key1");
 }
 
+// An entry field whose text is wider than the field shows the part around
+// its cursor: with the cursor at the end, the end of the text is in sight.
+TEST_F(PresenterFrame, AnEntryFieldScrollsToKeepItsCursorInSight) {
+  std::atomic<HWND> entry{0};
+  HWND client = app_.client;
+  QtModelRunOnOwner(client, [&entry, client] {
+    HWND h = WinCreateWindow(client, WC_ENTRYFIELD, "", WS_VISIBLE, 10, 320, 120, 20, client, HWND_TOP, 260,
+                             nullptr, nullptr);
+    std::string text(29, 'm');
+    text += "END";
+    WinSetWindowText(h, text.c_str());
+    WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(0, 0), nullptr);
+    entry = h;
+  });
+  ASSERT_TRUE(PlatDriverWaitFor([&] { return entry.load() != 0; }, 5000));
+  HWND h = entry.load();
+  PlatDriverWaitIdle(client, 2000);
+  PlatPresenterSync();
+  QImage atStart, atEnd;
+  OnGui([&] { atStart = PlatQtWidget(h)->grab().toImage(); });
+  QtModelRunOnOwner(client, [h] { WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(32, 32), nullptr); });
+  ASSERT_TRUE(PlatDriverWaitFor([&] { return PlatCtlEntrySel(h).cursor == 32; }, 5000));
+  PlatDriverWaitIdle(client, 2000);
+  PlatPresenterSync();
+  OnGui([&] { atEnd = PlatQtWidget(h)->grab().toImage(); });
+  EXPECT_NE(atStart, atEnd);
+  QtModelRunOnOwner(client, [h] { WinDestroyWindow(h); });
+  PlatDriverWaitFor([&] { return !WinIsWindow(0, h); }, 5000);
+}
+
 // A dialog with an action bar of its own shows every item of it in the bar,
 // none pushed into the bar's overflow button, whatever the dialog's scale.
 MRESULT MenuDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
