@@ -405,7 +405,10 @@ std::string IniEAChosenName(ULONG ulScope, const std::string& full) {
 ULONG IniEAGetNorFile(ULONG ulKind, ULONG ulScope, PSZ* ppszName, HWND hwndOwner, PCSZ pszGiven) {
   *ppszName = nullptr;
   HWND owner = hwndOwner != 0 ? hwndOwner : IniEAOwner();
-  HWND parent = owner != HWND_DESKTOP && WinIsWindowVisible(owner) ? owner : HWND_DESKTOP;
+  // The dialog lies on the desktop, owned by the window that asked: the
+  // modal run disables its owner's frame, and a dialog inside that frame
+  // would be disabled with it and could be neither used nor closed.
+  HWND parent = HWND_DESKTOP;
   PCSZ kindWord = ulKind == 1 ? "Source" : ulKind == 2 ? "Target" : "Default EA File";
   PCSZ scopeWord = "";
   if (ulScope == 1 || ulScope == 3 || ulScope == 6) {

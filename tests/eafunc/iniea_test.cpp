@@ -444,6 +444,24 @@ TEST_F(IniEATest, TestListsEachFileAndMarksADamagedValueInvalid) {
   EXPECT_EQ(sThreadCount, 0);
 }
 
+// Over a main window on the screen, the chooser is a window the user can
+// work: neither it nor any window it lies in is disabled while it is up.
+TEST_F(IniEATest, TheChooserOverAShownMainWindowTakesInput) {
+  MakeTree("TREE");
+  WinShowWindow(hwndMain, TRUE);
+  std::vector<HWND> disabled;
+  PlatDriverExpectDialog(DID_FILE_DIALOG, [&disabled](HWND dlg) {
+    for (HWND w = dlg; w != 0 && w != HWND_DESKTOP; w = WinQueryWindow(w, QW_PARENT)) {
+      if (!WinIsWindowEnabled(w)) disabled.push_back(w);
+    }
+    if (!WinIsWindowEnabled(WinWindowFromID(dlg, DID_CANCEL))) disabled.push_back(WinWindowFromID(dlg, DID_CANCEL));
+    PlatDriverPressButton(dlg, DID_CANCEL);
+  });
+  ASSERT_EQ(Run(EA_FUNC_TEST, 6), 0u);
+  EXPECT_TRUE(disabled.empty()) << disabled.size() << " disabled, the first " << disabled[0];
+  EXPECT_TRUE(WinIsWindowEnabled(hwndMain));
+}
+
 TEST_F(IniEATest, CompareHandsTwoEAFilesWhoseDifferencesTheCompareFinds) {
   MakeTree("TREE");
   MakeTree("OTHER");
