@@ -248,7 +248,7 @@ ULONG Switch(ULONG state, PCSZ pszSystem, PCSZ pszUser) {
 }
 
 ULONG Condense(ULONG command, ULONG ask, ULONG type, ULONG kind, HWND& hwndStatus, OPREQUEST*& request,
-               PSZ& condensed1, PSZ& condensed2, BOOL& fKeepNames) {
+               PSZ& condensed1, PSZ& condensed2, BOOL& fKeepNames, BOOL& fTempsUnused) {
   // The layout-2 notice is for condensing only: it never stops the reset
   // of profiles that cannot be written.
   if (type == 1 && fFileType == INI_FILE_LAYOUT2 && ask == 1) {
@@ -269,6 +269,9 @@ ULONG Condense(ULONG command, ULONG ask, ULONG type, ULONG kind, HWND& hwndStatu
   if (command != 45 && ask == 1 && Box(szCondenseAsk, MB_OKCANCEL | MB_WARNING | MB_MOVEABLE) != MBID_OK) return 0;
 
   FreeKept();
+  // Each name is made as an empty file; until the originals are touched
+  // those files hold nothing of value and go again when condense stops.
+  fTempsUnused = TRUE;
   condKept.temp1 = IniCreateFileName("INI");
   if (condKept.temp1 == nullptr) return 1;
   if (type == 1 && (condensed1 = IniCreateFileName("INI")) == nullptr) return 1;
@@ -333,6 +336,7 @@ ULONG Condense(ULONG command, ULONG ask, ULONG type, ULONG kind, HWND& hwndStatu
       break;
     }
 
+    fTempsUnused = FALSE;
     if (command != 45) {
       Status(hwndStatus, "Changing %s INI File(s) to Temporary File(s)", state == 3 ? "Both" : label);
       ULONG rc = state == 1   ? Switch(1, nullptr, condKept.temp1)
@@ -486,7 +490,13 @@ ULONG IniCondenseFile(ULONG command, ULONG ask, ULONG type, ULONG kind) {
   PSZ condensed1 = nullptr;
   PSZ condensed2 = nullptr;
   BOOL fKeepNames = FALSE;
-  ULONG code = Condense(command, ask, type, kind, hwndStatus, request, condensed1, condensed2, fKeepNames);
+  BOOL fTempsUnused = FALSE;
+  ULONG code =
+      Condense(command, ask, type, kind, hwndStatus, request, condensed1, condensed2, fKeepNames, fTempsUnused);
+  if (fTempsUnused) {
+    for (PSZ name : {condKept.temp1, condKept.temp2, condensed1, condensed2})
+      if (name != nullptr) DosDelete(name);
+  }
 
   IniErrorExit(code, kRoutineCondense);
   fOptionDispCopy = savedDispCopy;

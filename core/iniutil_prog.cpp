@@ -92,7 +92,32 @@ PSZ IniCreateFileName(PCSZ pszExtension) {
     if (rc != ERROR_NO_MORE_FILES && rc != ERROR_FILE_NOT_FOUND) {
       aprDosErr = rc;
       code = 620;
+      break;
     }
+    // Another copy of the program in this directory counts from 1 as
+    // well: the name is only ours once the file is made, and a name made
+    // by someone else between the search and here is passed over like
+    // one found. The empty file stays for the caller to fill or replace.
+    HFILE hf = 0;
+    ULONG action = 0;
+    rc = DosOpen(name, &hf, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS,
+                 OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT, nullptr);
+    if (rc == NO_ERROR) {
+      DosClose(hf);
+      break;
+    }
+    if (rc == ERROR_OPEN_FAILED) continue;
+    if (rc == ERROR_ACCESS_DENIED) {
+      // A directory made meanwhile under the name.
+      hdir = HDIR_CREATE;
+      count = 1;
+      if (DosFindFirst(name, &hdir, INI_FIND_ANY, &found, &count) == NO_ERROR) {
+        DosFindClose(hdir);
+        continue;
+      }
+    }
+    aprDosErr = rc;
+    code = 620;
     break;
   }
   PSZ pszFull = nullptr;
@@ -100,6 +125,7 @@ PSZ IniCreateFileName(PCSZ pszExtension) {
     std::string full;
     APIRET rc = DosQueryPathFullName(name, full);
     if (rc != NO_ERROR) {
+      DosDelete(name);
       aprDosErr = rc;
       code = 620;
     } else {
@@ -109,6 +135,7 @@ PSZ IniCreateFileName(PCSZ pszExtension) {
       if (full.size() + 1 > size) size = full.size() + 1;
       pszFull = static_cast<PSZ>(IniCalloc(size, 1, 605));
       if (pszFull == nullptr) {
+        DosDelete(name);
         code = 1;
       } else {
         std::memcpy(pszFull, full.c_str(), full.size() + 1);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/inigfile.h"
 #include "core/iniglob.h"
@@ -589,7 +590,15 @@ ULONG IniDoEAFunc(ULONG ulFunction, ULONG ulScope) {
     code = IniEAStart(peat);
     if (code == 0) return IniErrorExit(0, RTN_DOEAFUNC);
   }
+  // Temporary names are made as empty files: a function that did not
+  // start gives them back.
+  std::vector<std::string> temporaries;
+  if (ulFunction == EA_FUNC_VIEW || ulFunction == EA_FUNC_COMPARE || ulFunction == EA_FUNC_COMPSAVE) {
+    if (peat->EAFile1 != nullptr) temporaries.emplace_back(peat->EAFile1);
+    if (ulFunction == EA_FUNC_COMPARE && peat->EAFile2 != nullptr) temporaries.emplace_back(peat->EAFile2);
+  }
   ULONG cleaned = IniEACleanUp(peat);
+  for (const std::string& name : temporaries) DosDelete(name.c_str());
   if (code == 0) code = cleaned;
   return IniErrorExit(code, RTN_DOEAFUNC);
 }

@@ -2,6 +2,7 @@
 // processor started as sessions, the directory check, attribute removal
 // and the repair window's sort rule.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -159,6 +160,49 @@ TEST_F(IniProgTest, TemporaryNamesCountUpAndSkipExistingFiles) {
   EXPECT_EQ(std::string(fourth).substr(11), ".CMD");
   EXPECT_EQ(TempNumber(fourth), TempNumber(third) + 1);
   for (PSZ p : {first, second, third, fourth}) IniFree(p);
+  EXPECT_EQ(fSysLogErr, 0u);
+}
+
+TEST_F(IniProgTest, TemporaryNamesOfTwoProcessesInOneDirectoryDiffer) {
+  // A second process starts with the same counter: the child stands for
+  // it, taking its name first, while this process's counter has not
+  // moved. The name it took is made as an empty file, so it is not
+  // offered here again.
+  int pipefd[2];
+  ASSERT_EQ(::pipe(pipefd), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipefd[0]);
+    PSZ name = IniCreateFileName("EA");
+    int rc = 1;
+    if (name != nullptr) {
+      size_t n = std::strlen(name);
+      rc = ::write(pipefd[1], name, n) == static_cast<ssize_t>(n) ? 0 : 1;
+    }
+    ::_exit(rc);
+  }
+  ASSERT_GT(pid, 0);
+  ::close(pipefd[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  char theirs[CCHMAXPATH] = {};
+  ASSERT_GT(::read(pipefd[0], theirs, sizeof theirs - 1), 0);
+  ::close(pipefd[0]);
+
+  PSZ mine = IniCreateFileName("EA");
+  ASSERT_NE(mine, nullptr);
+  EXPECT_STRNE(mine, theirs);
+  EXPECT_EQ(TempNumber(mine), TempNumber(theirs) + 1);
+  // Both names exist as empty files, in the name's usual form.
+  for (const std::string& full : {std::string(theirs), std::string(mine)}) {
+    EXPECT_EQ(full.size(), 14u) << full;
+    std::string host = C(full.substr(3));
+    EXPECT_TRUE(Exists(host)) << host;
+    EXPECT_EQ(ReadText(host), "");
+  }
+  IniFree(mine);
   EXPECT_EQ(fSysLogErr, 0u);
 }
 
