@@ -44,6 +44,10 @@ constexpr ULONG INI_ROUTINE_MLETHREAD = 5;
 constexpr ULONG INI_ROUTINE_WINDOW = 106;
 constexpr ULONG INI_FILL_STACK = 180000;
 constexpr int INI_FILL_SPIN = 200;
+// Names per list step, and bytes of names: a step takes a few
+// milliseconds of the window's time at most.
+constexpr size_t INI_FILL_BATCH = 4096;
+constexpr size_t INI_FILL_BATCH_BYTES = 256 * 1024;
 constexpr ULONG INI_GROUPS_LIST = 502;
 constexpr PCSZ INI_EA_CONTROL = "EA Control";
 
@@ -236,11 +240,25 @@ void IniBoxListBegin(FILLREQ* pReq) {
 }
 
 ULONG IniBoxListItem(HWND hwnd, FILLREQ* pReq) {
+  pReq->Taken = 0;
   if (pReq->Stop != 0) return 0;
-  SHORT where = fNameAlpha ? LIT_SORTASCENDING : LIT_END;
-  LONG index = static_cast<LONG>(
-      LONGFROMMR(WinSendMsg(pReq->hwndList, LM_INSERTITEM, MPFROMSHORT(where), MPFROMP(pReq->App.c_str()))));
-  if (index != LIT_MEMERROR && index != LIT_ERROR) return 0;
+  // The step's names go in with one insert, sorted ones merged in, so a
+  // long list costs neither a round trip nor a move of the list per name.
+  std::vector<const char*> texts;
+  texts.reserve(pReq->Names.size());
+  for (const std::string& name : pReq->Names) texts.push_back(name.c_str());
+  LBOXINFO info{};
+  info.lItemIndex = fNameAlpha ? LIT_SORTASCENDING : LIT_END;
+  info.ulItemCount = static_cast<ULONG>(texts.size());
+  ULONG inserted = texts.empty() ? 0
+                                 : static_cast<ULONG>(LONGFROMMR(
+                                       WinSendMsg(pReq->hwndList, LM_INSERTMULTITEMS, MPFROMP(&info), MPFROMP(texts.data()))));
+  if (inserted >= texts.size()) {
+    pReq->Taken = static_cast<ULONG>(texts.size());
+    return 0;
+  }
+  // The first name refused ends the fill; it still counts as handed over.
+  pReq->Taken = inserted + 1;
   pReq->Stop = 124;
   std::string text = std::string("An Error has occurred while filling the ") + IniBoxListWord(pReq->Type) +
                      " Listbox.\n\nDo you want to continue with as much information as could be loaded?";
@@ -397,14 +415,26 @@ ULONG IniBoxListWork(FILLREQ* pReq, char** ppchNames) {
     got = std::min(got, size);
   }
 
+  // The names go to the window in batches: one step per batch rather than
+  // per name, each small enough that the window stays responsive.
   LONG count = 0;
+  size_t batchBytes = 0;
+  auto flush = [&]() {
+    if (pReq->Names.empty()) return true;
+    code = IniBoxStep(pReq, INI_MSG_LISTITEM);
+    if (code == 0) count += static_cast<LONG>(pReq->Taken);
+    pReq->Names.clear();
+    batchBytes = 0;
+    return code == 0 && pReq->Stop == 0;
+  };
   IniBoxEachName(*ppchNames, got, [&](const std::string& name) {
     if (IniBoxSkipName(pReq->Type, name)) return true;
-    ++count;
-    pReq->App = name;
-    code = IniBoxStep(pReq, INI_MSG_LISTITEM);
-    return code == 0 && pReq->Stop == 0;
+    batchBytes += name.size() + 1;
+    pReq->Names.push_back(name);
+    if (pReq->Names.size() < INI_FILL_BATCH && batchBytes < INI_FILL_BATCH_BYTES) return true;
+    return flush();
   });
+  if (code == 0 && pReq->Stop == 0) flush();
   if (code != 0) return code;
 
   if (pReq->Type == INI_FILL_APPS) sAppCount = count;

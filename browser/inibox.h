@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "platform/os2def.h"
 #include "platform/pm/pmdef.h"
@@ -45,7 +46,9 @@ struct MLELINE;
 struct FILLREQ {
   HEV hev = 0;           // reset by the thread before each step, posted by the window after it
   ULONG Type = 0;        // INI_FILL_*
-  std::string App;       // list item / application of the value / pane title
+  std::string App;       // application of the list or the value / pane title
+  std::vector<std::string> Names;  // the list items of one step, in profile order
+  ULONG Taken = 0;       // of Names, those the list step took (the refused one too)
   std::string Key;       // key of the value
   HWND hwndWorking = 0;  // progress box, 0 when none is shown
   HWND hwndList = 0;     // the list being filled

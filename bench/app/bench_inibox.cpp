@@ -1,5 +1,6 @@
 // The pane fills of the main program, headless: the Applications list
-// filled with 10,000 applications by the list thread, and the value pane
+// filled with 10,000 applications, and with as many as a list holds, by
+// the list thread (in profile order and sorted), and the value pane
 // filled with the dump of a 65535-byte value by the value thread, each
 // step going through the window as in the program.
 #include <benchmark/benchmark.h>
@@ -30,7 +31,7 @@ MRESULT BenchMainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 char szTitle[] = "Veltrane";
 
 struct Program {
-  Program() {
+  explicit Program(int count = 10000) {
     PlatDriverStart();
     hab = WinInitialize(0);
     hmq = WinCreateMsgQueue(hab, 0);
@@ -53,7 +54,8 @@ struct Program {
     fWriteTestPosted = TRUE;
 
     std::vector<fixture::AppSpec> apps;
-    for (int i = 0; i < 10000; ++i) apps.push_back({"Application" + std::to_string((i * 7919) % 10000), {}});
+    for (int i = 0; i < count; ++i)
+      apps.push_back({"Application" + std::to_string((static_cast<long long>(i) * 7919) % count), {}});
     fixture::Bytes value(65535);
     for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<uint8_t>(i);
     apps[0].keys.push_back({"Value", value});
@@ -86,7 +88,7 @@ struct Program {
 };
 
 void BM_FillApplications(benchmark::State& state) {
-  Program p;
+  Program p(static_cast<int>(state.range(1)));
   for (auto _ : state) {
     fNameAlpha = static_cast<LONG>(state.range(0));
     sOldAppIndex = -1;
@@ -95,7 +97,11 @@ void BM_FillApplications(benchmark::State& state) {
   }
   state.counters["items"] = static_cast<double>(PlatCtlListItems(hwndAppListbox).size());
 }
-BENCHMARK(BM_FillApplications)->ArgName("alpha")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// 32767 is the most a list holds.
+BENCHMARK(BM_FillApplications)
+    ->ArgNames({"alpha", "apps"})
+    ->ArgsProduct({{0, 1}, {10000, 32767}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ShowLargestValue(benchmark::State& state) {
   Program p;

@@ -116,6 +116,20 @@ constexpr ULONG LM_SEARCHSTRING = 0x016B;
 constexpr ULONG LM_SETITEMHEIGHT = 0x016C;
 constexpr ULONG LM_QUERYTOPINDEX = 0x016D;
 constexpr ULONG LM_DELETEALL = 0x016E;
+// Inserts many items in one call: mp1 points to an LBOXINFO, mp2 to its
+// ulItemCount texts. The items go in as that many LM_INSERTITEMs at
+// lItemIndex would put them (at an index: at it, the next index and so
+// on, so the batch keeps its order), in one step; the answer is the number
+// inserted, fewer than asked when the list was full or a text was refused
+// (the texts after it are not inserted).
+constexpr ULONG LM_INSERTMULTITEMS = 0x016F;
+
+struct LBOXINFO {
+  LONG lItemIndex;     // an index, LIT_END, LIT_SORTASCENDING or LIT_SORTDESCENDING
+  ULONG ulItemCount;   // texts at mp2
+  ULONG reserved;
+  ULONG reserved2;
+};
 
 constexpr SHORT LIT_CURSOR = -4;
 constexpr SHORT LIT_ERROR = -3;

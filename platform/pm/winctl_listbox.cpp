@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "platform/pm/winctl_int.h"
 
@@ -45,6 +46,88 @@ LONG PlatLbInsert(std::vector<PlatListItem>& items, LONG where, const std::strin
   item.text = text;
   items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), item);
   return static_cast<LONG>(pos);
+}
+
+namespace {
+
+// PlatLbCompare with the case folding looked up in a table made once per
+// batch: the folding of the host's character type at the time of the call.
+struct LbFold {
+  LbFold() {
+    for (int c = 0; c < 256; ++c) up[c] = static_cast<unsigned char>(std::toupper(c));
+  }
+  int Compare(const std::string& a, const std::string& b) const {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+      unsigned char ca = up[static_cast<unsigned char>(a[i])];
+      unsigned char cb = up[static_cast<unsigned char>(b[i])];
+      if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  unsigned char up[256];
+};
+
+}  // namespace
+
+size_t PlatLbInsertMany(std::vector<PlatListItem>& items, LONG where, const char* const* texts, size_t count,
+                        LONG* pCursor) {
+  // Only what single inserts would have taken: the texts up to the first
+  // refused one, and no more than the list still holds.
+  size_t room = items.size() < LIST_MAX_ITEMS ? LIST_MAX_ITEMS - items.size() : 0;
+  size_t n = 0;
+  while (n < count && n < room && texts[n] != nullptr && std::strlen(texts[n]) <= LIST_MAX_ITEM) ++n;
+  if (n == 0) return 0;
+  LONG cursor = pCursor != nullptr ? *pCursor : -1;
+  if (where == LIT_SORTASCENDING || where == LIT_SORTDESCENDING) {
+    const bool ascending = where == LIT_SORTASCENDING;
+    const LbFold fold;
+    auto before = [ascending, &fold](const std::string& a, const std::string& b) {
+      int c = fold.Compare(a, b);
+      return ascending ? c < 0 : c > 0;
+    };
+    // Equal texts keep their order among themselves and follow the equal
+    // items already there, as one sorted insert after another leaves them.
+    std::vector<std::string> batch;
+    batch.reserve(n);
+    for (size_t i = 0; i < n; ++i) batch.emplace_back(texts[i]);
+    std::stable_sort(batch.begin(), batch.end(), before);
+    std::vector<PlatListItem> merged;
+    merged.reserve(items.size() + n);
+    size_t i = 0;
+    size_t j = 0;
+    LONG newCursor = -1;
+    while (i < items.size() || j < batch.size()) {
+      if (i < items.size() && (j == batch.size() || !before(batch[j], items[i].text))) {
+        if (static_cast<LONG>(i) == cursor) newCursor = static_cast<LONG>(merged.size());
+        merged.push_back(std::move(items[i++]));
+      } else {
+        PlatListItem item;
+        item.text = std::move(batch[j++]);
+        merged.push_back(std::move(item));
+      }
+    }
+    items.swap(merged);
+    if (pCursor != nullptr) *pCursor = newCursor;
+    return n;
+  }
+  size_t pos;
+  if (where == LIT_END) {
+    pos = items.size();
+  } else if (where >= 0 && static_cast<size_t>(where) <= items.size()) {
+    pos = static_cast<size_t>(where);
+  } else {
+    return 0;
+  }
+  std::vector<PlatListItem> batch(n);
+  for (size_t k = 0; k < n; ++k) batch[k].text = texts[k];
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), std::make_move_iterator(batch.begin()),
+               std::make_move_iterator(batch.end()));
+  // Each of n inserts at pos moves a cursor at or after it by one.
+  if (pCursor != nullptr && cursor >= static_cast<LONG>(pos)) *pCursor = cursor + static_cast<LONG>(n);
+  return n;
 }
 
 static bool LbMatches(const std::string& item, USHORT flags, const std::string& text, const std::string& textUpper) {
@@ -207,6 +290,19 @@ MRESULT LbProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool combo) {
       }
       if (r >= 0) PlatNotifyControlChanged(hwnd, "items");
       return MRFROMLONG(static_cast<ULONG>(r));
+    }
+    case LM_INSERTMULTITEMS: {
+      auto d = LbEnsure(hwnd, combo);
+      const auto* info = static_cast<const LBOXINFO*>(PVOIDFROMMP(mp1));
+      const auto* texts = static_cast<const char* const*>(PVOIDFROMMP(mp2));
+      if (info == nullptr || (texts == nullptr && info->ulItemCount != 0)) return MRFROMLONG(0);
+      size_t n;
+      {
+        std::lock_guard<std::mutex> lock(d->mtx);
+        n = PlatLbInsertMany(d->items, info->lItemIndex, texts, info->ulItemCount, &d->cursor);
+      }
+      if (n > 0) PlatNotifyControlChanged(hwnd, "items");
+      return MRFROMLONG(static_cast<ULONG>(n));
     }
     case LM_DELETEITEM: {
       auto d = LbEnsure(hwnd, combo);

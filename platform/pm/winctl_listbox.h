@@ -40,6 +40,14 @@ size_t PlatLbSortedPos(const std::vector<PlatListItem>& items, const std::string
 // index or text, LIT_MEMERROR when the list is full.
 LONG PlatLbInsert(std::vector<PlatListItem>& items, LONG where, const std::string& text);
 
+// Inserts texts[0..count) as that many PlatLbInserts at `where` would (at
+// an index: at where, where + 1 ..., keeping the batch's order), in one pass: a sorted batch is ordered first and merged into the list, so a
+// batch costs O(n + m log m) rather than a move of the list per item. Stops
+// at the first text a single insert would refuse; returns how many went
+// in. *pCursor (an item index or -1) follows its item.
+size_t PlatLbInsertMany(std::vector<PlatListItem>& items, LONG where, const char* const* texts, size_t count,
+                        LONG* pCursor);
+
 // Searches for text from the item after start (LIT_FIRST: from the first
 // item) to the end, then from the first item up to and including start, so
 // that every item is tried exactly once. LSS_SUBSTRING matches anywhere,

@@ -430,8 +430,15 @@ TEST_F(IniBoxTest, AFailedInsertAsksAndCancelReports124) {
   Open({{"One", {}}, {"Two", {}}, {"Three", {}}});
   static PFNWP pfnList = nullptr;
   pfnList = WinSubclassWindow(hwndAppListbox, [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
-    if (msg == LM_INSERTITEM && std::strcmp(static_cast<PCSZ>(mp2), "Two") == 0)
-      return MRFROMLONG(static_cast<ULONG>(LIT_MEMERROR));
+    // The list refuses "Two": the names before it go in, none after it.
+    if (msg == LM_INSERTMULTITEMS) {
+      LBOXINFO info = *static_cast<const LBOXINFO*>(PVOIDFROMMP(mp1));
+      const auto* texts = static_cast<const char* const*>(PVOIDFROMMP(mp2));
+      for (ULONG i = 0; i < info.ulItemCount; ++i) {
+        if (std::strcmp(texts[i], "Two") == 0) info.ulItemCount = i;
+      }
+      return pfnList(hwnd, msg, MPFROMP(&info), mp2);
+    }
     return pfnList(hwnd, msg, mp1, mp2);
   });
   for (ULONG button : {MBID_OK, MBID_CANCEL}) {

@@ -48,6 +48,56 @@ TEST(ListRules, InsertAtIndexAndErrors) {
   EXPECT_EQ(PlatLbInsert(full, LIT_END, "one more"), LIT_MEMERROR);
 }
 
+TEST(ListRules, ABatchInsertLeavesWhatSingleInsertsLeave) {
+  // Names differing in case only, repeated names and names equal to items
+  // already there: a batch gives the order that single inserts give, for
+  // every place, and the cursor stays on its item.
+  std::vector<std::string> batch;
+  for (int i = 0; i < 300; ++i) {
+    std::string t = "Name" + std::to_string((i * 37) % 101);
+    if (i % 3 == 0) t = "name" + t.substr(4);
+    batch.push_back(t);
+  }
+  batch.push_back("Name5");
+  std::vector<const char*> texts;
+  for (const std::string& t : batch) texts.push_back(t.c_str());
+  for (LONG where : {LONG{LIT_SORTASCENDING}, LONG{LIT_SORTDESCENDING}, LONG{LIT_END}, LONG{0}, LONG{2}}) {
+    SCOPED_TRACE(where);
+    std::vector<PlatListItem> single;
+    for (const char* t : {"Name5", "name50", "Zed"}) PlatLbInsert(single, where < 0 ? where : LIT_END, t);
+    single[1].handle = 77;  // marks the cursor's item
+    std::vector<PlatListItem> many = single;
+    LONG cursor = 1;
+    // At an index the batch keeps its order: single inserts at index,
+    // index + 1 and so on.
+    LONG at = where;
+    for (const char* t : texts) PlatLbInsert(single, where >= 0 ? at++ : where, t);
+    EXPECT_EQ(PlatLbInsertMany(many, where, texts.data(), texts.size(), &cursor), texts.size());
+    EXPECT_EQ(Texts(many), Texts(single));
+    ASSERT_GE(cursor, 0);
+    EXPECT_EQ(many[static_cast<size_t>(cursor)].handle, 77u);
+  }
+}
+
+TEST(ListRules, ABatchInsertStopsWhereASingleInsertWouldFail) {
+  std::string tooLong(LIST_MAX_ITEM + 1, 'x');
+  const char* texts[] = {"b", "a", tooLong.c_str(), "c"};
+  std::vector<PlatListItem> items;
+  EXPECT_EQ(PlatLbInsertMany(items, LIT_SORTASCENDING, texts, 4, nullptr), 2u);
+  EXPECT_EQ(Texts(items), (std::vector<std::string>{"a", "b"}));
+  const char* withNull[] = {"d", nullptr, "e"};
+  EXPECT_EQ(PlatLbInsertMany(items, LIT_END, withNull, 3, nullptr), 1u);
+  EXPECT_EQ(PlatLbInsertMany(items, 9, texts, 2, nullptr), 0u);
+  // A list with room for two more takes the first two of the batch, in
+  // the batch's order, not the two that sort first.
+  std::vector<PlatListItem> nearlyFull(LIST_MAX_ITEMS - 2);
+  const char* three[] = {"z", "y", "a"};
+  EXPECT_EQ(PlatLbInsertMany(nearlyFull, LIT_SORTASCENDING, three, 3, nullptr), 2u);
+  EXPECT_EQ(nearlyFull.size(), size_t{LIST_MAX_ITEMS});
+  EXPECT_EQ(nearlyFull.back().text, "z");
+  EXPECT_EQ(nearlyFull[nearlyFull.size() - 2].text, "y");
+}
+
 TEST(ListRules, SearchWrapsAroundOnceFromAfterTheStart) {
   auto items = Items({"Keys", "PM_Fonts", "pm_colors", "Other", "PM_Fonts2"});
   struct Case {
@@ -118,6 +168,15 @@ TEST_F(ListBoxTest, MessagesInsertQueryDeleteAndSelect) {
   EXPECT_EQ(PlatCtlListSelection(lb), (std::vector<LONG>{1}));
   EXPECT_TRUE(WinSendMsg(lb, LM_DELETEALL, MPVOID, MPVOID));
   EXPECT_TRUE(PlatCtlListItems(lb).empty());
+
+  // Many items in one message, sorted into the list.
+  Insert(lb, LIT_END, "m");
+  const char* texts[] = {"z", "B", "a"};
+  LBOXINFO info{LIT_SORTASCENDING, 3, 0, 0};
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_INSERTMULTITEMS, MPFROMP(&info), MPFROMP(texts))), 3u);
+  EXPECT_EQ(PlatCtlListItems(lb), (std::vector<std::string>{"a", "B", "m", "z"}));
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_INSERTMULTITEMS, MPVOID, MPFROMP(texts))), 0u);
+  EXPECT_TRUE(WinSendMsg(lb, LM_DELETEALL, MPVOID, MPVOID));
   EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID))), LIT_NONE);
 }
 
