@@ -20,12 +20,14 @@
 #include "browser/inidisp.h"
 #include "browser/inigroup.h"
 #include "browser/inisize.h"
+#include "core/inidump.h"
 #include "core/inigfile.h"
 #include "core/iniglob.h"
 #include "core/inihost.h"
 #include "core/iniprf.h"
 #include "core/iniutil.h"
 #include "platform/dos/dossem.h"
+#include "platform/dos/dosthread.h"
 #include "platform/pm/pmres.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/winctl.h"
@@ -258,6 +260,16 @@ class IniGroupTest : public ::testing::Test {
     }
     EXPECT_TRUE(gSize.done);
     EXPECT_EQ(sThreadCount, 0);
+    // The worker reports a failure after it has handed its end to the
+    // window: the request is over once every worker has ended.
+    APIRET rc = NO_ERROR;
+    for (int i = 0; i < 100000; ++i) {
+      TID any = 0;
+      while ((rc = DosWaitThread(&any, DCWW_NOWAIT)) == NO_ERROR) any = 0;
+      if (rc == ERROR_INVALID_THREADID) break;
+      if (PlatDriverPump() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(rc, ERROR_INVALID_THREADID);
     return gSize;
   }
 
@@ -693,8 +705,10 @@ TEST_F(IniGroupTest, GroupSizesCountTheirItemsAndAllGroupsCountsEachApplicationO
   EXPECT_EQ(end.text, "The Calculated Size for\nAll Groups");
   EXPECT_EQ(end.size, Packed({net, network, print}));
 
-  // A group the file does not hold is a failure, reported.
+  // A group the file does not hold is a failure, reported: with no file
+  // shown, the worker brings up the dump itself.
   group.Group = 7;
+  PlatDriverExpectDialog(INI_DLG_DUMP, [](HWND dlg) { PlatDriverPressButton(dlg, DID_CANCEL); });
   end = Size(group);
   EXPECT_EQ(end.result, 702u);
   EXPECT_NE(fSysLogErr, 0u);
