@@ -8,7 +8,11 @@
 #include <cstring>
 
 #include "browser/inibox_print.h"
-#include "browser/inicmd_pending.h"
+#include "browser/inimove.h"
+#include "desktop/inidesk.h"
+#include "browser/iniexpl.h"
+#include "repair/inirep.h"
+#include "browser/inibox.h"
 #include "browser/inicomp.h"
 #include "browser/inidlg.h"
 #include "browser/inifind.h"

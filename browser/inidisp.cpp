@@ -8,9 +8,13 @@
 #include <string>
 
 #include "browser/inicmd.h"
-#include "browser/inicmd_pending.h"
+#include "browser/inimove.h"
+#include "core/inicond.h"
+#include "desktop/inidesk.h"
+#include "browser/iniexpl.h"
+#include "repair/inirep.h"
+#include "browser/inibox.h"
 #include "browser/inicomp.h"
-#include "browser/inidisp_pending.h"
 #include "browser/inifind.h"
 #include "browser/inigroup.h"
 #include "browser/inimenu.h"

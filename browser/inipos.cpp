@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "browser/inidisp.h"
-#include "browser/inidisp_pending.h"
+#include "browser/inibox.h"
 #include "browser/inimenu.h"
 #include "browser/initools_bar.h"
 #include "browser/inidrag.h"

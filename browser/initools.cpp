@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "browser/initools_pending.h"
+#include "browser/inimenu.h"
 #include "repair/inirep.h"  // pchRepLog
 #include "core/iniglob.h"
 #include "core/iniprf.h"

@@ -5,6 +5,11 @@
 #include "platform/os2def.h"
 #include "platform/pm/pmdef.h"
 
+constexpr ULONG INI_DLG_LOGO = 13;     // the start-up logo
+constexpr ULONG INI_TIMER_LOGO = 1;    // its timer on the main client
+constexpr USHORT INI_CMD_NEWFILE = 60; // New File with the start file
+constexpr ULONG INI_MSG_OPENCURRENT = WM_USER + 1;
+
 // The start-up: 0 when the program may run (also after a start-up that
 // ended with a message box and made no window), otherwise a logic error.
 ULONG IniInitStart(int argc, char** argv);

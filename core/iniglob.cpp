@@ -71,3 +71,12 @@ PSZ pchDeskDefBackSup = nullptr;
 PSZ pchDeskDefRestoreSup = nullptr;
 PSZ pchDeskDefBackUsr = nullptr;
 PSZ pchDeskDefRestoreUsr = nullptr;
+
+PSZ pchWPSLog = nullptr;
+PSZ pchPortDefDirectory = nullptr;
+PSZ pchPortDefBack = nullptr;
+LONG sPortMaxGen = 10;
+LONG fWPSLogging = 0;
+LONG fPortSafeBack = 0, fPortIniSys = 0, fPortSafeRest = 0, fPortAutoRes = 1, fPortAutoShut = 0, fPortShutAsk = 1;
+LONG fPortLowLev = 0, fPortDosSet = 0, fPortFloppyDrives = 1, fPortNameBackup = 0, fPortShowName = 1,
+     fPortResContents = 0;

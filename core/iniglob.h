@@ -94,3 +94,13 @@ extern PSZ pchDeskDefBackSup;
 extern PSZ pchDeskDefRestoreSup;
 extern PSZ pchDeskDefBackUsr;
 extern PSZ pchDeskDefRestoreUsr;
+
+// Settings of the portable backup and of the WPS log, which the SET
+// switches store.
+extern PSZ pchWPSLog;            // "WPS Logging"
+extern PSZ pchPortDefDirectory;  // "Port Backup Default Directory"
+extern PSZ pchPortDefBack;       // "Port Backup File Root"
+extern LONG sPortMaxGen;         // "Port Backup Max Generations"
+extern LONG fWPSLogging;         // for this run only
+extern LONG fPortSafeBack, fPortIniSys, fPortSafeRest, fPortAutoRes, fPortAutoShut, fPortShutAsk;
+extern LONG fPortLowLev, fPortDosSet, fPortFloppyDrives, fPortNameBackup, fPortShowName, fPortResContents;

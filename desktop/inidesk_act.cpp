@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/initools_pending.h"  // the portable backup's settings
+#include "browser/inimenu.h"
 #include "core/inicommn.h"
 #include "core/inicond.h"
 #include "core/inieacom.h"

@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "browser/inicmd.h"
-#include "browser/inicmd_pending.h"
+#include "browser/inimove.h"
+#include "core/inicond.h"
+#include "desktop/inidesk.h"
+#include "browser/iniexpl.h"
+#include "repair/inirep.h"
+#include "browser/inibox.h"
 #include "browser/initools_bar.h"
 #include "browser/inidisp.h"
 #include "browser/inimenu.h"
@@ -131,7 +136,6 @@ class IniCmdTest : public ::testing::Test {
       IniFree(*owned);
       *owned = nullptr;
     }
-    IniPendingClear();
     PlatDriverClearBeeps();
   }
 
@@ -231,7 +235,6 @@ TEST_F(IniCmdTest, SafeModeRefusesEveryModifyingCommandFromEverySource) {
     }
   }
   EXPECT_EQ(ErrorBeeps(), sent);
-  EXPECT_TRUE(IniPendingCalls().empty());
   EXPECT_TRUE(PlatDriverMessageBoxes().empty());
   EXPECT_EQ(PlatDriverUnanswered(), 0u);  // no question or dialog came up
   // The write test and the reset of unwritable profiles wrote nothing.
@@ -244,7 +247,7 @@ TEST_F(IniCmdTest, SafeModeRefusesEveryModifyingCommandFromEverySource) {
   std::vector<std::string> titles;
   CancelFileDialogs(1, &titles);
   Command(1100);
-  EXPECT_EQ(IniPendingCalls().size() + titles.size(), 1u);
+  EXPECT_EQ(titles.size(), 1u);
   EXPECT_EQ(fSysLogErr, 0u);
 }
 
@@ -582,15 +585,6 @@ TEST_F(IniCmdTest, DecodedCommandsReachTheirOperationsWithTheirArguments) {
   Command(10005);
   Command(3408);  // no operation here
   Command(9999);
-  std::vector<std::string> expected = {"IniDoEAFunc(1, 4)", "IniDoEAFunc(10, 9)", "IniDoEAFunc(11, 6)"};
-  auto calls = IniPendingCalls();
-  // An operation that has landed records nothing; the others keep their
-  // order.
-  std::vector<std::string> seen;
-  for (const auto& call : expected) {
-    if (std::find(calls.begin(), calls.end(), call) != calls.end()) seen.push_back(call);
-  }
-  EXPECT_EQ(calls, seen);
   EXPECT_EQ(titles, (std::vector<std::string>{"Select Source Path", "Select Source Drive", "Select Source File"}));
   EXPECT_EQ(fSysLogErr, 0u);
 }
@@ -607,13 +601,11 @@ TEST_F(IniCmdTest, BothProfilesRunTheSystemProfileFirstAndTheUserProfileAfterACa
       {1902, "Select System INI Backup File", "Select User INI Backup File"},
   };
   for (const auto& c : cases) {
-    IniPendingClear();
     std::vector<std::string> titles;
     CancelFileDialogs(2, &titles);
     Command(c.id);
     // The operation itself runs: it asks for the system file, then for the
     // user file after the first was cancelled.
-    EXPECT_TRUE(IniPendingCalls().empty()) << c.id;
     EXPECT_EQ(titles, (std::vector<std::string>{c.firstTitle, c.secondTitle})) << c.id;
     EXPECT_EQ(fSysLogErr, 0u) << c.id;
   }

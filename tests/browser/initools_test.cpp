@@ -18,7 +18,7 @@
 #include "browser/inimain.h"
 #include "browser/initools.h"
 #include "browser/inidlg_opt.h"
-#include "browser/initools_pending.h"
+#include "browser/inimenu.h"
 #include "eafunc/iniea.h"
 #include "repair/inirep.h"
 #include "core/inigfile.h"

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "core/iniprf.h"
-#include "browser/initools_pending.h"
+#include "core/iniglob.h"
+#include "browser/inimenu.h"
 #include "desktop/inidesk.h"
 #include "platform/cmd/cmdtest.h"
 #include "platform/dos/dosea.h"
