@@ -517,7 +517,8 @@ class ListWidget : public CellWidget {
     items_ = PlatCtlListItems(hwnd_);
     selection_ = PlatCtlListSelection(hwnd_);
     top_ = std::max<LONG>(0, PlatCtlListTopIndex(hwnd_));
-    int rows = std::max(1, (height() - 2) / LineHeight());
+    int below = hbar_ ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    int rows = std::max(1, (height() - 2 - below) / LineHeight());
     bar_->blockSignals(true);
     bar_->setRange(0, std::max(0, static_cast<int>(items_.size()) - rows));
     bar_->setPageStep(rows);
@@ -550,6 +551,10 @@ class ListWidget : public CellWidget {
     QPainter p(this);
     DrawSunken(p);
     int textRight = bar_->geometry().left();
+    // Rows stay inside the frame and above a horizontal bar: a row the
+    // bottom cuts would otherwise be drawn over the frame's lower edge.
+    int textBottom = hbar_ ? hbar_->geometry().top() : height() - 1;
+    p.setClipRect(QRect(1, 1, textRight - 1, textBottom - 1));
     LONG horz = PlatCtlListHorzOffset(hwnd_);
     int y = 1;
     for (size_t i = static_cast<size_t>(top_); i < items_.size() && y < height(); ++i, y += LineHeight()) {

@@ -644,6 +644,40 @@ TEST_F(PresenterFrame, AnEntryFieldScrollsToKeepItsCursorInSight) {
   PlatDriverWaitFor([&] { return !WinIsWindow(0, h); }, 5000);
 }
 
+// A list with a horizontal bar draws its rows inside its frame: a row the
+// bottom cuts leaves the frame's lower edge as it is with no rows.
+TEST_F(PresenterFrame, AListsRowsStayInsideItsFrameAboveItsHorizontalBar) {
+  std::atomic<HWND> list{0};
+  HWND client = app_.client;
+  QtModelRunOnOwner(client, [&list, client] {
+    HWND h = WinCreateWindow(client, WC_LISTBOX, "", WS_VISIBLE | LS_HORZSCROLL, 10, 150, 300, 107, client, HWND_TOP,
+                             261, nullptr, nullptr);
+    list = h;
+  });
+  ASSERT_TRUE(PlatDriverWaitFor([&] { return list.load() != 0; }, 5000));
+  HWND h = list.load();
+  PlatDriverWaitIdle(client, 2000);
+  PlatPresenterSync();
+  QImage empty, full;
+  OnGui([&] { empty = PlatQtWidget(h)->grab().toImage(); });
+  QtModelRunOnOwner(client, [h] {
+    for (int i = 0; i < 40; ++i) {
+      std::string text = "App PM_Abstract:FldrContent is Not in the Target File " + std::to_string(i);
+      WinSendMsg(h, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(text.c_str()));
+    }
+  });
+  ASSERT_TRUE(PlatDriverWaitFor([&] { return PlatCtlListItems(h).size() == 40; }, 5000));
+  PlatDriverWaitIdle(client, 2000);
+  PlatPresenterSync();
+  OnGui([&] { full = PlatQtWidget(h)->grab().toImage(); });
+  ASSERT_EQ(empty.size(), full.size());
+  ASSERT_GT(full.height(), 2);
+  const int bottom = full.height() - 1;
+  for (int x = 0; x < full.width(); ++x) ASSERT_EQ(empty.pixel(x, bottom), full.pixel(x, bottom)) << "at x " << x;
+  QtModelRunOnOwner(client, [h] { WinDestroyWindow(h); });
+  PlatDriverWaitFor([&] { return !WinIsWindow(0, h); }, 5000);
+}
+
 // A dialog with an action bar of its own shows every item of it in the bar,
 // none pushed into the bar's overflow button, whatever the dialog's scale.
 MRESULT MenuDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
