@@ -374,6 +374,10 @@ class MenuBarWidget : public PmWidget {
     actions_.clear();
     Fill(bar_, hwnd_);
     bar_->setGeometry(rect());
+    // Items that arrive after the bar was placed must still fit in it, or
+    // they would show only behind its overflow button.
+    const int want = bar_->sizeHint().height();
+    if (height() < want) resize(width(), want);
   }
   std::vector<std::string> ShownTexts() const override {
     std::vector<std::string> texts;
