@@ -305,7 +305,7 @@ class PresenterFrame : public ::testing::Test {
     }
     app_.Start();
     ASSERT_TRUE(app_.ready);
-    PlatDriverWaitIdle(app_.frame, 2000);
+    ASSERT_TRUE(PlatDriverWaitIdle(app_.frame, 20000));
     PlatPresenterSync();
   }
   void TearDown() override { app_.Stop(); }
@@ -432,7 +432,7 @@ TEST_F(PresenterFrame, ShowsWhatAWorkerThreadChanges) {
     WinTerminate(hab);
   });
   worker.join();
-  PlatDriverWaitIdle(app_.frame, 2000);
+  ASSERT_TRUE(PlatDriverWaitIdle(app_.frame, 20000));
   OnGui([&] {
     EXPECT_EQ(PlatQtWidget(list1)->ShownTexts(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
     EXPECT_EQ(PlatQtWidget(list2)->ShownTexts(), std::vector<std::string>{"only"});
@@ -583,7 +583,7 @@ TEST_F(PresenterFrame, ModalDialogOfAWorkerTakesKeysAndButtons) {
   ASSERT_NE(hwndDlg, 0u);
   HWND entry = WinWindowFromID(hwndDlg, 10);
   WinSetFocus(HWND_DESKTOP, entry);
-  PlatDriverWaitIdle(hwndDlg, 2000);
+  ASSERT_TRUE(PlatDriverWaitIdle(hwndDlg, 20000));
   OnGui([&] {
     PmWidget* w = PlatQtWidget(hwndDlg);
     ASSERT_NE(w, nullptr);
@@ -630,13 +630,13 @@ TEST_F(PresenterFrame, AnEntryFieldScrollsToKeepItsCursorInSight) {
   });
   ASSERT_TRUE(PlatDriverWaitFor([&] { return entry.load() != 0; }, 5000));
   HWND h = entry.load();
-  PlatDriverWaitIdle(client, 2000);
+  ASSERT_TRUE(PlatDriverWaitIdle(client, 20000));
   PlatPresenterSync();
   QImage atStart, atEnd;
   OnGui([&] { atStart = PlatQtWidget(h)->grab().toImage(); });
   QtModelRunOnOwner(client, [h] { WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(32, 32), nullptr); });
   ASSERT_TRUE(PlatDriverWaitFor([&] { return PlatCtlEntrySel(h).cursor == 32; }, 5000));
-  PlatDriverWaitIdle(client, 2000);
+  ASSERT_TRUE(PlatDriverWaitIdle(client, 20000));
   PlatPresenterSync();
   OnGui([&] { atEnd = PlatQtWidget(h)->grab().toImage(); });
   EXPECT_NE(atStart, atEnd);
@@ -656,7 +656,7 @@ TEST_F(PresenterFrame, AListsRowsStayInsideItsFrameAboveItsHorizontalBar) {
   });
   ASSERT_TRUE(PlatDriverWaitFor([&] { return list.load() != 0; }, 5000));
   HWND h = list.load();
-  PlatDriverWaitIdle(client, 2000);
+  ASSERT_TRUE(PlatDriverWaitIdle(client, 20000));
   PlatPresenterSync();
   QImage empty, full;
   OnGui([&] { empty = PlatQtWidget(h)->grab().toImage(); });
@@ -667,7 +667,7 @@ TEST_F(PresenterFrame, AListsRowsStayInsideItsFrameAboveItsHorizontalBar) {
     }
   });
   ASSERT_TRUE(PlatDriverWaitFor([&] { return PlatCtlListItems(h).size() == 40; }, 5000));
-  PlatDriverWaitIdle(client, 2000);
+  ASSERT_TRUE(PlatDriverWaitIdle(client, 20000));
   PlatPresenterSync();
   OnGui([&] { full = PlatQtWidget(h)->grab().toImage(); });
   ASSERT_EQ(empty.size(), full.size());
@@ -713,7 +713,7 @@ TEST_F(PresenterFrame, ADialogsActionBarShowsItsItems) {
   });
   HWND hwndDlg = PlatDriverWaitDialog(3510, 5000);
   ASSERT_NE(hwndDlg, 0u);
-  PlatDriverWaitIdle(hwndDlg, 2000);
+  ASSERT_TRUE(PlatDriverWaitIdle(hwndDlg, 20000));
   PlatPresenterSync();
   OnGui([&] {
     PmWidget* menu = PlatQtWidget(WinWindowFromID(hwndDlg, FID_MENU));
@@ -913,7 +913,7 @@ TEST_F(PresenterFrame, TheSystemMenuButtonDropsTheSystemMenu) {
       },
       5000));
   WinPostMsg(app_.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
-  PlatDriverWaitIdle(app_.frame, 2000);
+  ASSERT_TRUE(PlatDriverWaitIdle(app_.frame, 20000));
 }
 
 TEST_F(PresenterFrame, ArrowKeysInAListMoveItsSelectionWithItsNotices) {
