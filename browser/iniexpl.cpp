@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "browser/inidisp.h"
 #include "core/inicommn.h"
@@ -255,7 +254,7 @@ LONG IniExplainFind(const std::vector<EXPLAINENTRY>& table, PCSZ pszName, BOOL f
   size_t length = std::strlen(pszName);
   for (size_t i = 0; i < table.size(); ++i) {
     const EXPLAINENTRY& e = table[i];
-    if (length < e.compareLength || strncasecmp(pszName, e.name, e.compareLength) != 0) continue;
+    if (length < e.compareLength || IniStrFoldCmp(pszName, e.name, e.compareLength) != 0) continue;
     if (fMain && e.code == 103) {
       std::string upper = pszName;
       for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "browser/iniexpl.h"
 #include "core/inigfile.h"
@@ -109,7 +108,7 @@ void IniExplainWrite(HWND hwnd) {
     return;
   }
   if (chosen != 0 || buffer[0] == '\0') return;
-  if (pchExplainWriteFile == nullptr || strcasecmp(buffer, pchExplainWriteFile) != 0) {
+  if (pchExplainWriteFile == nullptr || IniStrFoldCmp(buffer, pchExplainWriteFile) != 0) {
     PSZ name = IniStrDup(buffer, ERR_MEMORY);
     if (name == nullptr) {
       IniExplainFail(hwnd, 1);

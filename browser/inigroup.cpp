@@ -7,7 +7,6 @@
 // nothing at all.
 #include "browser/inigroup.h"
 
-#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
@@ -410,12 +409,12 @@ void IniGroupAdd(HWND hwnd) {
     IniGroupMessage(hwnd, "You must specify a Name for the Group");
     return;
   }
-  if (strcasecmp(name, "ALL") == 0) {
+  if (IniStrFoldCmp(name, "ALL") == 0) {
     IniGroupMessage(hwnd, "ALL is not allowed as a Group Name");
     return;
   }
   for (LONG i = 0; i < usGroupSlots; ++i) {
-    if (strcasecmp(name, IniGroupSlot(i)) == 0) {
+    if (IniStrFoldCmp(name, IniGroupSlot(i)) == 0) {
       IniGroupMessage(hwnd, "You must select a unique Group Name");
       return;
     }

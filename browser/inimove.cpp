@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "browser/inibox.h"
 #include "browser/inidisp.h"
@@ -216,7 +215,7 @@ ULONG IniBackupSteps(OPREQUEST* pRequest) {
     IniUtilWarn(hwndMain, "The System INI File Cannot be the Target File");
     return 0;
   }
-  if (fAsked && strcasecmp(buffer, stored) != 0 && IniOptnPut(idSetting, buffer) != 0) return 1;
+  if (fAsked && IniStrFoldCmp(buffer, stored) != 0 && IniOptnPut(idSetting, buffer) != 0) return 1;
 
   std::string full;
   ULONG test = IniMoveTestOpen(buffer, full, FALSE, nullptr);

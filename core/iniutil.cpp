@@ -57,6 +57,20 @@ PSZ IniStrDup(PCSZ psz, ULONG code) {
   return copy;
 }
 
+int IniStrFoldCmp(PCSZ a, PCSZ b, size_t n) {
+  auto fold = [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    int ca = fold(a[i]);
+    int cb = fold(b[i]);
+    if (ca != cb) return ca - cb;
+    if (ca == 0) break;
+  }
+  return 0;
+}
+
 ULONG IniLoadString(ULONG id, PSZ pszBuffer, ULONG cbBuffer) {
   if (cbBuffer == 0) return 0;
   pszBuffer[0] = '\0';

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <ctime>
 
@@ -163,5 +165,8 @@ BOOL IniUtilBusyRefuses(MPARAM mp2);
 
 // A copy of a text in new memory (silent when code is 0).
 PSZ IniStrDup(PCSZ psz, ULONG code);
+// Compares two texts with the ASCII letters folded to lower case (other
+// bytes compare as they are), at most n characters: <0, 0 or >0.
+int IniStrFoldCmp(PCSZ a, PCSZ b, size_t n = SIZE_MAX);
 // Loads string-table entry id into the buffer; its length, 0 when missing.
 ULONG IniLoadString(ULONG id, PSZ pszBuffer, ULONG cbBuffer);

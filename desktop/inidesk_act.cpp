@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -320,12 +319,11 @@ ULONG AddName(ULONG kind, std::string& text, bool& asked) {
     asked = true;
     text = buffer;
     if (text.empty()) {
-      std::time_t t = std::time(nullptr);
-      std::tm local{};
-      localtime_r(&t, &local);
+      DATETIME now{};
+      DosGetDateTime(&now);
       char dated[64];
-      std::snprintf(dated, sizeof dated, "Backup Created on %02d/%02d/%02d at %02d:%02d", local.tm_mon + 1,
-                    local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min);
+      std::snprintf(dated, sizeof dated, "Backup Created on %02u/%02u/%02u at %02u:%02u", unsigned{now.month},
+                    unsigned{now.day}, now.year % 100u, unsigned{now.hours}, unsigned{now.minutes});
       text = dated;
     }
   }

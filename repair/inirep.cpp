@@ -185,7 +185,7 @@ void IniRepChooseFile(HWND hwnd, BOOL fSave) {
     return;
   }
   if (chosen != 0 || buffer[0] == '\0') return;
-  if (*ppszName != nullptr && strcasecmp(buffer, *ppszName) == 0) return;
+  if (*ppszName != nullptr && IniStrFoldCmp(buffer, *ppszName) == 0) return;
   std::string full = IniRepFullName(buffer);
   if (fSave) {
     if (IniRepSaveIsRepaired(full.c_str())) {

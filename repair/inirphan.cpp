@@ -18,7 +18,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <strings.h>
 
 #include "core/inicommn.h"
 #include "core/inicond.h"
@@ -214,7 +213,7 @@ ULONG IniRepCollect(ULONG ulCheck, ULONG* pulWanted) {
                    !IsDriveClass(parent->Rea) && parent->Rea != 40) {
           e.Val = 0;
           e.Rea = 39;
-        } else if (path.size() >= 10 && strncasecmp(path.c_str() + 3, "DELETE\\", 7) == 0) {
+        } else if (path.size() >= 10 && IniStrFoldCmp(path.c_str() + 3, "DELETE\\", 7) == 0) {
           e.Val = 0;
           e.Rea = 23;
         } else if (IsRoot(e) && drv != nullptr) {

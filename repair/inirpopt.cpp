@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "core/inidump.h"
 #include "core/inigfile.h"
@@ -108,7 +107,7 @@ BOOL IniRepOptChooseLog(HWND hwnd) {
   LONG chosen = IniDlgGetFile(hwnd, buffer, 67);
   if (chosen == -1) return FALSE;
   if (chosen != 0 || buffer[0] == '\0') return TRUE;
-  if (pchRepLog != nullptr && strcasecmp(buffer, pchRepLog) == 0) return TRUE;
+  if (pchRepLog != nullptr && IniStrFoldCmp(buffer, pchRepLog) == 0) return TRUE;
   // The test open appends nothing, so an existing log keeps its lines.
   std::FILE* file = PlatFopen(buffer, "a");
   if (file == nullptr) {

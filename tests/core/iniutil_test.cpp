@@ -201,3 +201,31 @@ TEST_F(IniCoreTest, ToolsFirstDialogEndTellsTheObjectWindow) {
 }
 
 }  // namespace
+
+// Names the user types (group names, file names, explain keys) match the
+// stored ones with ASCII letters folded only; other bytes stay exact.
+TEST(IniStrFoldCmpTest, FoldsAsciiLettersOnly) {
+  struct Case {
+    const char* a;
+    const char* b;
+    size_t n;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"All", "ALL", SIZE_MAX, true},
+      {"c:\\os2\\user.ini", "C:\\OS2\\USER.INI", SIZE_MAX, true},
+      {"ALL", "ALLE", SIZE_MAX, false},
+      {"", "", SIZE_MAX, true},
+      {"[", "{", SIZE_MAX, false},
+      {"\xC4", "\xE4", SIZE_MAX, false},  // no folding above ASCII
+      {"x:delete\\name", "X:DELETE\\", 9, true},
+      {"x:delete", "X:DELETE\\", 10, false},
+      {"PM_abc", "pm_xyz", 3, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IniStrFoldCmp(c.a, c.b, c.n) == 0, c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(IniStrFoldCmp(c.b, c.a, c.n) == 0, c.equal) << c.b << " / " << c.a;
+  }
+  EXPECT_LT(IniStrFoldCmp("abc", "ABD"), 0);
+  EXPECT_GT(IniStrFoldCmp("abcd", "ABC"), 0);
+}
