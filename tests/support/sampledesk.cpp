@@ -143,7 +143,7 @@ bool BuildSampleDesktop(const std::string& cRoot, std::string* error, int logoMs
       // The default printer, looked up in the user profile.
       {"PM_SPOOLER", "PRINTER", "PRINTER1;"},
       {"PM_InstallObject", "OS/2 Command Prompts;WPFolder;<WP_OS2SYS>", ""},
-      {"PM_Workplace:Startup", "<WP_DESKTOP>", "C:\\DESKTOP"},
+      {"PM_Workplace:Startup", "30002", "C:\\DESKTOP"},  // the desktop's handle, in hex
       {"FolderWorkareaRunningObjects", "C:\\DESKTOP", ""},
   };
   const std::vector<SampleData> userData = {

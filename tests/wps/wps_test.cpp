@@ -2,6 +2,7 @@
 // into the live pair and onto the disk, their refusals, and the desktop
 // restart that a pair reset records.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -551,6 +552,14 @@ TEST_F(WpsTest, TheSampleDesktopHoldsWhatTheCallsRead) {
   HOBJECT desktop = WinQueryObject("<WP_DESKTOP>");
   ASSERT_NE(desktop, 0u) << std::hex << LastError();
   EXPECT_EQ(WinQueryObject("C:\\DESKTOP"), desktop);
+  // The shell's start-up list names the desktop by its handle in hex, as
+  // the shell and the entry repair read that list.
+  char keys[256] = {};
+  ULONG size = sizeof keys;
+  ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, "PM_Workplace:Startup", nullptr, keys, &size));
+  ASSERT_GT(size, 1u);
+  for (const char* k = keys; *k != '\0'; k += std::strlen(k) + 1)
+    EXPECT_EQ(std::strtoul(k, nullptr, 16), desktop) << k;
   for (const char* id : {"<WP_OS2SYS>", "<WP_CONFIG>", "<WP_PROMPTS>", "<WP_TEMPS>", "<WP_INFO>"})
     EXPECT_NE(WinQueryObject(id), 0u) << id;
   WPSOBJECTINFO info;
