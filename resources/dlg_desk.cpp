@@ -13,7 +13,7 @@ void IniRegisterDeskDialogs() {
   desc.x = 30;
   desc.y = 40;
   desc.cx = 300;
-  desc.cy = 130;
+  desc.cy = 144;
   desc.style = FS_DLGBORDER;
   desc.frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
   desc.controls = {
@@ -35,7 +35,7 @@ void IniRegisterDeskDialogs() {
   def.x = 20;
   def.y = 10;
   def.cx = 400;
-  def.cy = 226;
+  def.cy = 236;
   def.style = FS_DLGBORDER;
   def.frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
   def.controls = {
@@ -79,7 +79,7 @@ void IniRegisterDeskDialogs() {
   sup.x = 30;
   sup.y = 30;
   sup.cx = 320;
-  sup.cy = 170;
+  sup.cy = 184;
   sup.style = FS_DLGBORDER;
   sup.frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
   sup.controls = {
@@ -99,7 +99,7 @@ void IniRegisterDeskDialogs() {
   cls.x = 40;
   cls.y = 30;
   cls.cx = 200;
-  cls.cy = 170;
+  cls.cy = 184;
   cls.style = FS_DLGBORDER;
   cls.frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
   cls.controls = {
