@@ -253,7 +253,7 @@ void StateLine(ULONG line, PSZ b) {
     case 42: NameLine(b, "EA Log File", pchEALog); break;
     case 43: NameLine(b, "WPS Log File", pchWPSLog); break;
     case 44: NameLine(b, "EA Write File", pchEAWriteFile); break;
-    case 45: NameLine(b, "Explain Write File", nullptr); break;
+    case 45: NameLine(b, "Explain Write File", pchExplainWriteFile); break;
     case 46: NameLine(b, "Desk Supplemental Backup CMD File", pchDeskDefBackSup); break;
     case 47: NameLine(b, "Desk Supplemental Restore CMD File", pchDeskDefRestoreSup); break;
     case 48: NameLine(b, "Desk User Backup CMD File", pchDeskDefBackUsr); break;
