@@ -101,23 +101,6 @@ std::string IniBoxHeaderNow(ULONG ulCommand) {
   return IniBoxReportHeader(ulCommand, now.month, now.day, now.year % 100u, now.hours, now.minutes);
 }
 
-// Lets the pane fills that run end, serving the window's queue meanwhile.
-// FALSE when the program ends meanwhile: the output is then not made.
-BOOL IniBoxWaitForFills() {
-  QMSG qmsg;
-  while (sFillsRunning.load() > 0) {
-    if (WinPeekMsg(habMain, &qmsg, 0, 0, 0, PM_REMOVE)) {
-      if (qmsg.msg == WM_QUIT) {
-        WinPostQueueMsg(hmqMain, WM_QUIT, qmsg.mp1, qmsg.mp2);
-        return FALSE;
-      }
-      WinDispatchMsg(habMain, &qmsg);
-      continue;
-    }
-    DosSleep(1);
-  }
-  return TRUE;
-}
 
 // Takes hevDoingOutput for an output: 0, or 1504. An output already
 // running is refused with the error beep (*pfRefused).
@@ -168,6 +151,24 @@ BOOL IniBoxWriteReport(std::FILE* pf, const PANEREPORT& report) {
 }
 
 }  // namespace
+
+// Lets the pane fills that run end, serving the window's queue meanwhile.
+// FALSE when the program ends meanwhile: the output is then not made.
+BOOL IniBoxWaitForFills() {
+  QMSG qmsg;
+  while (sFillsRunning.load() > 0) {
+    if (WinPeekMsg(habMain, &qmsg, 0, 0, 0, PM_REMOVE)) {
+      if (qmsg.msg == WM_QUIT) {
+        WinPostQueueMsg(hmqMain, WM_QUIT, qmsg.mp1, qmsg.mp2);
+        return FALSE;
+      }
+      WinDispatchMsg(habMain, &qmsg);
+      continue;
+    }
+    DosSleep(1);
+  }
+  return TRUE;
+}
 
 std::string IniBoxReportHeader(ULONG ulCommand, ULONG month, ULONG day, ULONG year, ULONG hour, ULONG minute) {
   PCSZ word = "Key Value";

@@ -18,6 +18,10 @@
 // list or the value pane, 3302/3312/3322 print it.
 ULONG IniWriteWindow(ULONG ulCommand);
 ULONG IniPrintWindow(ULONG ulCommand);
+// Lets the pane fills that run end, serving the window's queue meanwhile;
+// FALSE when the program ends meanwhile. Output and Explain read the
+// selections and lines only after it.
+BOOL IniBoxWaitForFills();
 // The print worker (its report is kept in module storage).
 void IniBoxPrint(ULONG ulParam);
 

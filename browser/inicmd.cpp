@@ -519,6 +519,8 @@ ULONG IniCmdRun(IniCmdContext& ctx) {
     case IniCmdOp::PrintWindow:
       return IniCmdCalled(IniPrintWindow(static_cast<ULONG>(row.arg1)));
     case IniCmdOp::Explain:
+      // Explain reads the selections, which a running fill still changes.
+      if (!IniBoxWaitForFills()) return 0;
       // The pane's command itself is the dialog's creation parameter.
       return IniCmdDialog(IniExplainDlgProc, INI_DLG_EXPLAIN,
                           reinterpret_cast<PVOID>(static_cast<uintptr_t>(row.arg1)), nullptr);
