@@ -30,35 +30,10 @@ constexpr ULONG ROUTINE_PASS = 69;
 
 // 0, 1 after a failure already reported, or the code of the failure.
 ULONG IniRepCollectNames(SENDREQUEST* pRequest) {
-  // The table exists from here on, also when no key is found, so the
-  // next run does not judge the file again.
-  if (IniRepStartNames(prnMain, sNamesMax) != 0) return 1;
-  for (LONG index = 0; index < sAppCount; ++index) {
-    if (fESCHit) {
-      IniRepResetNames();
-      return 0;
-    }
-    std::string app;
-    ULONG code = IniRepQueryAppItem(pRequest, index, app);
-    if (code != 0) return code;
-    if (app.empty()) continue;
-    std::vector<std::string> keys;
-    code = IniRepQueryKeys(hiniCurrent, app.c_str(), keys);
-    if (code != 0) return code;
-    for (const std::string& key : keys) {
-      LONG reason = IniRepCheckName(app.c_str(), key.c_str());
-      if (reason == -1) return 1;
-      if (reason == 0) continue;
-      REPNAME* e = IniRepAddName(prnMain, sNamesCount, sNamesMax);
-      if (e == nullptr) return 1;
-      e->Rea = static_cast<ULONG>(reason);
-      e->AutoRep = IniRepAutoRepair(e->Rea);
-      e->App = IniStrDup(app.c_str(), 1104);
-      e->Key = IniStrDup(key.c_str(), 1104);
-      if (e->App == nullptr || e->Key == nullptr) return 1;
-    }
-  }
-  return 0;
+  return IniRepCollectKeys(pRequest, prnMain, sNamesCount, sNamesMax, IniRepResetNames,
+                           [](const std::string& app, const std::string& key) -> LONG {
+                             return IniRepCheckName(app.c_str(), key.c_str());
+                           });
 }
 
 REPFIELDS IniRepNameFields(PVOID, ULONG index) {

@@ -5,6 +5,8 @@
 // applications the main window lists.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -53,6 +55,12 @@ ULONG IniRepQueryAppItem(SENDREQUEST* pRequest, LONG index, std::string& name);
 // The key names of an application of the shown file, read with every
 // length checked against what was read. 0, 1110 or 1126.
 ULONG IniRepQueryKeys(HINI hini, PCSZ pszApp, std::vector<std::string>& keys);
+// Walks every key of the applications the main window lists and adds an
+// entry for each key that judge gives a reason (> 0; 0 passes it over, a
+// negative answer is the failure's code, made positive). Escape resets the
+// table through pfnReset. 0, 1 after a failure already reported, or a code.
+ULONG IniRepCollectKeys(SENDREQUEST* pRequest, REPNAME*& table, LONG& count, LONG& max, void (*pfnReset)(),
+                        const std::function<LONG(const std::string& app, const std::string& key)>& judge);
 // A line's text in new memory, cut to what a line holds (359
 // characters); none after a failure (reported).
 PSZ IniRepLineText(std::string text);

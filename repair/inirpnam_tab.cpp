@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "browser/inibox.h"
 #include "browser/inipos.h"
 #include "core/inicommn.h"
+#include "core/iniglob.h"
+#include "repair/inirep.h"
 #include "core/iniutil.h"
 #include "platform/pm/pmwin.h"
 #include "platform/prf/prf.h"
@@ -102,6 +105,39 @@ ULONG IniRepQueryKeys(HINI hini, PCSZ pszApp, std::vector<std::string>& keys) {
     while (stop < end && list[stop] != '\0') ++stop;
     keys.emplace_back(list.data() + at, stop - at);
     at = stop + 1;
+  }
+  return 0;
+}
+
+ULONG IniRepCollectKeys(SENDREQUEST* pRequest, REPNAME*& table, LONG& count, LONG& max, void (*pfnReset)(),
+                        const std::function<LONG(const std::string& app, const std::string& key)>& judge) {
+  // The table exists from here on, also when no key is found, so the
+  // next run does not judge the file again.
+  if (IniRepStartNames(table, max) != 0) return 1;
+  for (LONG index = 0; index < sAppCount; ++index) {
+    if (fESCHit) {
+      pfnReset();
+      return 0;
+    }
+    std::string app;
+    ULONG code = IniRepQueryAppItem(pRequest, index, app);
+    if (code != 0) return code;
+    if (app.empty()) continue;
+    std::vector<std::string> keys;
+    code = IniRepQueryKeys(hiniCurrent, app.c_str(), keys);
+    if (code != 0) return code;
+    for (const std::string& key : keys) {
+      LONG reason = judge(app, key);
+      if (reason < 0) return static_cast<ULONG>(-reason);
+      if (reason == 0) continue;
+      REPNAME* e = IniRepAddName(table, count, max);
+      if (e == nullptr) return 1;
+      e->Rea = static_cast<ULONG>(reason);
+      e->AutoRep = IniRepAutoRepair(e->Rea);
+      e->App = IniStrDup(app.c_str(), 1104);
+      e->Key = IniStrDup(key.c_str(), 1104);
+      if (e->App == nullptr || e->Key == nullptr) return 1;
+    }
   }
   return 0;
 }

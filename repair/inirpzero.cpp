@@ -29,35 +29,12 @@ constexpr ULONG REASON_ZERO = 24;
 
 // 0, 1 after a failure already reported, or the code of the failure.
 ULONG IniRepCollectZeroLen(SENDREQUEST* pRequest) {
-  // The table exists from here on, also when no key is found, so the
-  // next run does not read the file again.
-  if (IniRepStartNames(przMain, sZeroLenMax) != 0) return 1;
-  for (LONG index = 0; index < sAppCount; ++index) {
-    if (fESCHit) {
-      IniRepResetZeroLen();
-      return 0;
-    }
-    std::string app;
-    ULONG code = IniRepQueryAppItem(pRequest, index, app);
-    if (code != 0) return code;
-    if (app.empty()) continue;
-    std::vector<std::string> keys;
-    code = IniRepQueryKeys(hiniCurrent, app.c_str(), keys);
-    if (code != 0) return code;
-    for (const std::string& key : keys) {
-      ULONG size = 0;
-      if (!IniQueryProfileSize(hiniCurrent, app.c_str(), key.c_str(), &size)) return 1110;
-      if (size != 0) continue;
-      REPNAME* e = IniRepAddName(przMain, sZeroLenCount, sZeroLenMax);
-      if (e == nullptr) return 1;
-      e->Rea = REASON_ZERO;
-      e->AutoRep = IniRepAutoRepair(REASON_ZERO);
-      e->App = IniStrDup(app.c_str(), 1104);
-      e->Key = IniStrDup(key.c_str(), 1104);
-      if (e->App == nullptr || e->Key == nullptr) return 1;
-    }
-  }
-  return 0;
+  return IniRepCollectKeys(pRequest, przMain, sZeroLenCount, sZeroLenMax, IniRepResetZeroLen,
+                           [](const std::string& app, const std::string& key) -> LONG {
+                             ULONG size = 0;
+                             if (!IniQueryProfileSize(hiniCurrent, app.c_str(), key.c_str(), &size)) return -1110;
+                             return size == 0 ? static_cast<LONG>(REASON_ZERO) : 0;
+                           });
 }
 
 REPFIELDS IniRepZeroFields(PVOID, ULONG index) {
