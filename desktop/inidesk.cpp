@@ -7,6 +7,7 @@
 // command processor would act on (quotes, "&", "<", ">", "|", "^",
 // control characters) is refused before any file is touched.
 #include "desktop/inidesk.h"
+#include "desktop/inidesk_box.h"
 
 #include <cstdio>
 #include <cstring>
@@ -160,24 +161,6 @@ class CmdFile {
   std::FILE* f_ = nullptr;
 };
 
-// The progress box of a writer's step, closed when it goes.
-class ProgressBox {
- public:
-  bool Show(PCSZ pszTitle) {
-    Close();
-    hwnd_ = WinLoadDlg(HWND_DESKTOP, hwndMain, IniUtilMiscDlgProc, 0, INI_DLG_PROGRESS, const_cast<PSZ>(pszTitle));
-    return hwnd_ != 0;
-  }
-  void Close() {
-    if (hwnd_ != 0) WinDestroyWindow(hwnd_);
-    hwnd_ = 0;
-  }
-  ~ProgressBox() { Close(); }
-
- private:
-  HWND hwnd_ = 0;
-};
-
 // Reads one value of a profile whole; false when missing or unreadable.
 bool ReadValue(HINI hini, PCSZ app, PCSZ key, std::vector<BYTE>& out) {
   ULONG size = 0;
@@ -314,6 +297,20 @@ PSZ IniDeskGetDeskDir() {
   return result;
 }
 
+LONG IniDeskLocate(std::string& path) {
+  path.clear();
+  PSZ desk = nullptr;
+  {
+    IniDeskProgressBox box;
+    if (!box.Show("Locating Desktop")) return 1409;
+    desk = IniDeskGetDeskDir();
+  }
+  if (desk == nullptr) return -1;
+  path = desk;
+  IniFree(desk);
+  return 0;
+}
+
 LONG IniDeskBuildSupBackCmd() {
   char key[INI_OPTN_TEXT] = "";
   if (IniLoadString(INI_STR_SUPLIST, key, sizeof key) == 0) {
@@ -413,19 +410,13 @@ LONG IniDeskBuildBackCmd() {
     Warn(kNamesMissing);
     return Finish(pointer.End(1));
   }
-  PSZ desk = nullptr;
-  {
-    ProgressBox box;
-    if (!box.Show("Locating Desktop")) {
-      IniErrorExit(1409, 127);
-      pointer.End(-1);
-      return -1;
-    }
-    desk = IniDeskGetDeskDir();
+  LONG located = IniDeskLocate(names.desk);
+  if (located == 1409) {
+    IniErrorExit(1409, 127);
+    pointer.End(-1);
+    return -1;
   }
-  if (desk == nullptr) return Finish(pointer.End(-1));
-  names.desk = desk;
-  IniFree(desk);
+  if (located != 0) return Finish(pointer.End(-1));
   if (names.desk.empty()) {
     Warn("The Desktop information could not be found in the INI File");
     return Finish(pointer.End(1));
@@ -678,7 +669,7 @@ LONG IniDeskBuildSupRestoreCmd() {
   if (!CmdNames({&dir, &unzip})) return finish(pointer.End(1));
   CmdFile out;
   if (LONG created = out.Create(file); created != 0) return finish(pointer.End(created));
-  ProgressBox box;
+  IniDeskProgressBox box;
   if (!box.Show("Building CMD File")) {
     IniErrorExit(1409, 191);
     pointer.End(-1);
@@ -722,19 +713,13 @@ LONG IniDeskBuildRestoreCmd(ULONG ulQuiet) {
     Warn(kNamesMissing);
     return finish(pointer.End(1));
   }
-  PSZ desk = nullptr;
-  {
-    ProgressBox box;
-    if (!box.Show("Locating Desktop")) {
-      IniErrorExit(1409, 190);
-      pointer.End(-1);
-      return -1;
-    }
-    desk = IniDeskGetDeskDir();
+  LONG located = IniDeskLocate(names.desk);
+  if (located == 1409) {
+    IniErrorExit(1409, 190);
+    pointer.End(-1);
+    return -1;
   }
-  if (desk == nullptr) return finish(pointer.End(-1));
-  names.desk = desk;
-  IniFree(desk);
+  if (located != 0) return finish(pointer.End(-1));
   if (names.desk.empty()) {
     Warn("The Desktop information could not be found in the INI File");
     return finish(pointer.End(1));
@@ -756,7 +741,7 @@ LONG IniDeskBuildRestoreCmd(ULONG ulQuiet) {
     return finish(pointer.End(1));
   CmdFile out;
   if (LONG created = out.Create(file); created != 0) return finish(pointer.End(created));
-  ProgressBox box;
+  IniDeskProgressBox box;
   if (!box.Show("Building CMD File")) {
     IniErrorExit(1409, 190);
     pointer.End(-1);

@@ -15,6 +15,10 @@
 // names no file handle of the table; null after a reported failure
 // (routine 126).
 PSZ IniDeskGetDeskDir();
+// The desktop folder looked up under a "Locating Desktop" progress box: 0
+// with its path (empty when the profiles name none), 1409 when the box
+// cannot be shown, -1 after a failure the lookup reported.
+LONG IniDeskLocate(std::string& path);
 
 // Write the desktop and the supplemental backup command file. 0 written;
 // 1 stopped after a message or by the user's Cancel; -1 failed (reported,

@@ -24,6 +24,7 @@
 #include "core/iniutil.h"
 #include "core/iniutil_prog.h"
 #include "desktop/inidesk.h"
+#include "desktop/inidesk_box.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosmisc.h"
 #include "platform/dos/dospath.h"
@@ -102,23 +103,6 @@ bool WrittenSince(const std::string& path, ULONG since) {
 
 // The start of the last backup session this run waited for; 0 none.
 ULONG ulSessionStart = 0;
-
-class ProgressBox {
- public:
-  bool Show(PCSZ pszTitle) {
-    Close();
-    hwnd_ = WinLoadDlg(HWND_DESKTOP, hwndMain, IniUtilMiscDlgProc, 0, INI_DLG_PROGRESS, const_cast<PSZ>(pszTitle));
-    return hwnd_ != 0;
-  }
-  void Close() {
-    if (hwnd_ != 0) WinDestroyWindow(hwnd_);
-    hwnd_ = 0;
-  }
-  ~ProgressBox() { Close(); }
-
- private:
-  HWND hwnd_ = 0;
-};
 
 class WaitPointer {
  public:
@@ -404,7 +388,7 @@ ULONG DoBackup(bool desktop) {
     if (built != 0) return Report(built == -1 ? 1 : 0, routine);
   }
   WaitPointer pointer;
-  ProgressBox box;
+  IniDeskProgressBox box;
   if (!box.Show(desktop ? "Doing Desktop Backup" : "Doing Supplemental Backup")) return Report(1409, routine);
   const bool wait = fDeskNameBackup == 1 || fToolsSpecial;
   std::string file = desktop ? (pchDeskDefBack ? pchDeskDefBack : "") : (pchDeskDefBackSup ? pchDeskDefBackSup : "");
@@ -433,7 +417,7 @@ ULONG IniDeskDoSupRestore() {
   LONG built = IniDeskBuildSupRestoreCmd();
   if (built != 0) return Report(built == -1 ? 1 : 0, INI_ID_DOSUPRESTORE);
   WaitPointer pointer;
-  ProgressBox box;
+  IniDeskProgressBox box;
   if (!box.Show("Doing Supplemental Restore")) return Report(1409, INI_ID_DOSUPRESTORE);
   ULONG rc = RunCmd(pchDeskDefRestoreSup ? pchDeskDefRestoreSup : "", gen, 0);
   return Report(rc == 0 ? 0 : 1, INI_ID_DOSUPRESTORE);
@@ -443,21 +427,16 @@ ULONG IniDeskRestoreID() {
   if (fResIDAsk == 1 && !AskYes("You are about to reset the ID of your Desktop.\n\nDo you want to continue?"))
     return Report(0, INI_ID_RESTOREID);
   WaitPointer pointer;
-  PSZ desk = nullptr;
-  {
-    ProgressBox box;
-    if (!box.Show("Locating Desktop")) return Report(1409, INI_ID_RESTOREID);
-    desk = IniDeskGetDeskDir();
-  }
-  if (desk == nullptr) return Report(1, INI_ID_RESTOREID);
-  std::string path = desk;
-  IniFree(desk);
+  std::string path;
+  LONG located = IniDeskLocate(path);
+  if (located == 1409) return Report(1409, INI_ID_RESTOREID);
+  if (located != 0) return Report(1, INI_ID_RESTOREID);
   if (path.empty()) {
     Warn(kNoDesktopInfo);
     return Report(0, INI_ID_RESTOREID);
   }
   {
-    ProgressBox box;
+    IniDeskProgressBox box;
     if (!box.Show("Doing Restore")) return Report(1409, INI_ID_RESTOREID);
     HOBJECT object = WinQueryObject(path.c_str());
     if (object == 0) return Report(1410, INI_ID_RESTOREID);
@@ -504,7 +483,7 @@ ULONG ResetAttr() {
   if (WriteTempCmd(lines, temp) != 0) return 0;
   ULONG rc = 0;
   {
-    ProgressBox box;
+    IniDeskProgressBox box;
     if (!box.Show("Restoring Desktop Directory")) {
       DosDelete(temp.c_str());
       return 1409;
@@ -513,7 +492,7 @@ ULONG ResetAttr() {
     if (DosDelete(temp.c_str()) != NO_ERROR) return 1413;
   }
   if (rc != 0) return 1;
-  ProgressBox box;
+  IniDeskProgressBox box;
   if (!box.Show("Resetting WPS")) return 1409;
   return IniResetDesk() == 0 ? 0 : 1;
 }
@@ -551,7 +530,7 @@ bool RunIniRestore(const std::string& desk, const std::string& archive, const st
   };
   std::string temp;
   if (WriteTempCmd(lines, temp) != 0) return false;
-  ProgressBox box;
+  IniDeskProgressBox box;
   if (!box.Show("Restoring Desktop INI Files")) {
     DosDelete(temp.c_str());
     code = 1409;
