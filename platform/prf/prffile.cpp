@@ -280,6 +280,7 @@ void NoteFieldEdit(ProfileFile& file, uint32_t at) {
 ULONG Load(ProfileFile& file, bool exclusive) {
   gWholeReads.fetch_add(1, std::memory_order_relaxed);
   file.loaded = false;
+  file.appender = ProfileFile::Appender{};
   file.fromJournal = false;
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) return PMERR_INI_READ_FAILED;
@@ -705,7 +706,7 @@ ChangeLogEntry* LogSlot(const ProfileFile& file, uint64_t gen) {
   return base + gen % kLogEntries;
 }
 
-void WriteLog(ProfileFile& file, uint64_t gen, uint32_t op, uint64_t oldSize) {
+void WriteLog(ProfileFile& file, uint64_t gen, uint32_t op, uint64_t oldSize, uint64_t newSize = UINT64_MAX) {
   if (gen == 0 || file.counter == nullptr || !file.counterWritable) return;
   ChangeLogEntry* e = LogSlot(file, gen);
   e->gen.store(0, std::memory_order_release);
@@ -715,8 +716,13 @@ void WriteLog(ProfileFile& file, uint64_t gen, uint32_t op, uint64_t oldSize) {
   e->linkAt = file.trace.linkAt;
   e->target = file.trace.target;
   e->oldSize = oldSize;
-  e->newSize = file.image.size();
-  e->sizeField = file.image.size() >= HEADER_SIZE ? Get32(file.image.data() + HDR_FILE_SIZE) : 0;
+  if (newSize != UINT64_MAX) {
+    e->newSize = newSize;
+    e->sizeField = static_cast<uint32_t>(newSize);
+  } else {
+    e->newSize = file.image.size();
+    e->sizeField = file.image.size() >= HEADER_SIZE ? Get32(file.image.data() + HDR_FILE_SIZE) : 0;
+  }
   e->gen.store(gen, std::memory_order_release);
 }
 
@@ -927,6 +933,94 @@ ULONG CompleteJournal(ProfileFile& file) {
   return rc;
 }
 
+
+// Appends a new application with its keys to a file whose copy was given
+// up, from what the appender kept. False when the appender cannot serve
+// (another writer came, the name is there): the caller reads the file.
+constexpr uint64_t kAppenderMin = 1 << 20;
+
+bool AppendWithoutCopy(ProfileFile& file, std::string_view appName, const std::vector<KeyWrite>& keys, ULONG& rc) {
+  ProfileFile::Appender& ap = file.appender;
+  struct stat st {};
+  if (!ap.active || file.counter == nullptr || CounterNow(file) != file.seenGen || ::fstat(file.fd, &st) != 0 ||
+      static_cast<uint64_t>(st.st_size) != ap.size || ap.apps.count(std::string(appName)) != 0)
+    return false;
+  if (keys.size() > 1) {
+    std::unordered_set<std::string_view> names;
+    names.reserve(keys.size());
+    for (const KeyWrite& k : keys)
+      if (!names.insert(k.key).second) return false;
+  }
+  const uint32_t end = static_cast<uint32_t>(ap.size);
+  uint64_t total = APP_RECORD_SIZE + appName.size() + 1;
+  for (const KeyWrite& k : keys) total += KEY_RECORD_SIZE + k.key.size() + 1 + k.length;
+  if (end + total > 0xFFFFFFFFull) {
+    rc = PMERR_INI_WRITE_FAILED;
+    return true;
+  }
+  Bytes bytes;
+  bytes.reserve(static_cast<size_t>(total));
+  IniImageEncodeApp(bytes, end, 0, true, appName);
+  uint32_t at = end + APP_RECORD_SIZE + static_cast<uint32_t>(appName.size()) + 1;
+  const uint32_t firstKey = at;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const KeyWrite& k = keys[i];
+    uint32_t size = KEY_RECORD_SIZE + static_cast<uint32_t>(k.key.size()) + 1 + k.length;
+    IniImageEncodeKey(bytes, at, i + 1 < keys.size() ? at + size : 0, k.key, k.data, k.length, 0);
+    at += size;
+  }
+  const uint32_t linkAt = ap.lastApp != 0 ? ap.lastApp + APP_NEXT : HDR_FIRST_APP;
+  uint64_t gen = RaiseCounter(file);
+  file.wrote = true;
+  uint8_t field[4];
+  bool ok = WriteAll(file.fd, bytes.data(), bytes.size(), end);
+  Put32(field, at);
+  ok = ok && WriteAll(file.fd, field, 4, HDR_FILE_SIZE);
+  Put32(field, end);
+  ok = ok && WriteAll(file.fd, field, 4, linkAt);
+  file.trace = ProfileFile::Trace{};
+  if (!ok) {
+    ap = ProfileFile::Appender{};
+    WriteLog(file, gen, kLogReload, end);
+    NoteStamp(file);
+    rc = PMERR_INI_WRITE_FAILED;
+    return true;
+  }
+  file.trace.appRecord = end;
+  file.trace.keyRecord = firstKey;
+  file.trace.linkAt = linkAt;
+  file.trace.target = static_cast<uint32_t>(keys.size());
+  WriteLog(file, gen, kLogPutKeys, end, at);
+  NoteStamp(file);
+  ap.size = at;
+  ap.lastApp = end;
+  ap.apps.emplace(appName);
+  rc = NO_ERROR;
+  return true;
+}
+
+// Gives up the copy of a large file that holds no waste after a new
+// application went in, keeping what further such appends need.
+void StartAppender(ProfileFile& file) {
+  if (file.counter == nullptr || file.image.size() < kAppenderMin || IniFileWaste(file) != 0 || file.fromJournal)
+    return;
+  ProfileFile::Appender& ap = file.appender;
+  ap = ProfileFile::Appender{};
+  long last = -1;
+  for (size_t i = 0; i < file.index.apps.size(); ++i) {
+    const AppEntry& app = file.index.apps[i];
+    if (app.dead) continue;
+    ap.apps.emplace(IniImageName(file.image, app.nameOff, app.nameLen));
+    last = static_cast<long>(i);
+  }
+  ap.lastApp = last >= 0 ? file.index.apps[static_cast<size_t>(last)].record : 0;
+  ap.size = file.image.size();
+  ap.active = true;
+  Bytes().swap(file.image);
+  file.index = Index{};
+  file.loaded = false;
+}
+
 }  // namespace
 
 uint64_t IniFileWaste(const ProfileFile& file) {
@@ -1066,6 +1160,14 @@ ULONG IniFileWriteKeys(ProfileFile& file, std::string_view appName, const std::v
   RangeLock lock(file.fd, F_WRLCK);
   if (!lock.held()) return PMERR_INI_WRITE_FAILED;
   if (!StillNamed(file)) return PMERR_INI_WRITE_FAILED;
+  if (file.appender.active) {
+    ULONG rc = NO_ERROR;
+    if (AppendWithoutCopy(file, appName, keys, rc)) {
+      if (rc == NO_ERROR) AdvanceMtime(file);
+      return rc;
+    }
+    file.appender = ProfileFile::Appender{};
+  }
   if (Changed(file)) ReplayChanges(file);
   struct stat st {};
   bool stale = Changed(file) || file.fromJournal ||
@@ -1168,6 +1270,7 @@ ULONG IniFileWriteKeys(ProfileFile& file, std::string_view appName, const std::v
   WriteLog(file, gen, kLogPutKeys, oldSize);
   AdvanceMtime(file);
   NoteStamp(file);
+  if (ai < 0) StartAppender(file);
   return NO_ERROR;
 }
 
@@ -1198,7 +1301,11 @@ void IniFileRelease(ProfileFile& file) {
       // place, and its bytes are what gets packed, never this copy.
       ULONG rc = NO_ERROR;
       struct stat st {};
-      if (Changed(file) || ::fstat(file.fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != file.image.size() ||
+      // Appends alone, by this process only, leave nothing to pack.
+      bool onlyAppended = file.appender.active && file.counter != nullptr && CounterNow(file) == file.seenGen &&
+                          ::fstat(file.fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == file.appender.size;
+      if (onlyAppended) {
+      } else if (Changed(file) || ::fstat(file.fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != file.image.size() ||
           IniFileWaste(file) != 0)
         rc = Load(file, true);
       if (rc == NO_ERROR && IniFileWaste(file) != 0) {

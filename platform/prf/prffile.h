@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,17 @@ struct ProfileFile {
   } trace;
   bool replaying = false;
   bool journalCompleted = false;  // the last exclusive load finished a pack
+
+  // After large appends of whole new applications the copy may be given
+  // up: what is kept is enough to append further new applications (the
+  // file's size, where the last application lies, the names present).
+  // Any other use reads the file again.
+  struct Appender {
+    bool active = false;
+    uint64_t size = 0;
+    uint32_t lastApp = 0;  // record of the last live application; 0 for none
+    std::unordered_set<std::string> apps;
+  } appender;
 
   int refs = 0;  // handles and live-pair slots (guarded by the handle table)
 };

@@ -187,6 +187,71 @@ TEST_F(PrfTest, EveryCallSeesWhatAnotherProcessWrote) {
   ::close(report[0]);
 }
 
+// Whole applications appended in bulk to a large file are seen by another
+// process after each append, also when that process writes in between.
+TEST_F(PrfTest, AnotherProcessSeesApplicationsAppendedInBulk) {
+  std::string path = Path("bulk.ini");
+  fixture::WriteFileBytes(path, {});
+  int report[2];
+  int listen[2];
+  ASSERT_EQ(::pipe(report), 0);
+  ASSERT_EQ(::pipe(listen), 0);
+  auto ValueOf = [](int app, int key) { return std::string(2000, static_cast<char>('a' + (app + key) % 26)); };
+  pid_t pid = Child(report, listen, [&](int out, int in) {
+    HINI h = PrfOpenProfile(0, path.c_str());
+    if (h == 0) return 2;
+    int app = 0;
+    while (ReadInt(in, app)) {
+      if (app < 0) {
+        // Writes of its own between the other's appends.
+        if (!PrfWriteProfileString(h, "Child", ("K" + std::to_string(-app)).c_str(), "child")) return 3;
+      } else {
+        for (int key = 0; key < 60; ++key) {
+          std::string want = ValueOf(app, key);
+          std::string got(want.size() + 1, '\0');
+          ULONG len = static_cast<ULONG>(got.size());
+          if (!PrfQueryProfileData(h, ("Bulk" + std::to_string(app)).c_str(), ("Key" + std::to_string(key)).c_str(),
+                                   got.data(), &len) ||
+              len != want.size() || got.compare(0, len, want) != 0)
+            return 4;
+        }
+      }
+      WriteInt(out, app);
+    }
+    return PrfCloseProfile(h) ? 0 : 8;
+  });
+  HINI h = Open(path);
+  ASSERT_NE(h, 0);
+  auto Step = [&](int step) {
+    int echoed = 0;
+    ASSERT_TRUE(WriteInt(listen[1], step));
+    ASSERT_TRUE(ReadInt(report[0], echoed));
+    ASSERT_EQ(echoed, step);
+  };
+  for (int app = 0; app < 16; ++app) {
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    for (int key = 0; key < 60; ++key) {
+      names.push_back("Key" + std::to_string(key));
+      values.push_back(ValueOf(app, key));
+    }
+    std::vector<PRFKEYDATA> batch;
+    for (int key = 0; key < 60; ++key)
+      batch.push_back({names[key].c_str(), values[key].data(), static_cast<ULONG>(values[key].size())});
+    ASSERT_TRUE(PlatPrfWriteKeys(h, ("Bulk" + std::to_string(app)).c_str(), batch.data(), 60, nullptr));
+    Step(app);
+    if (app % 5 == 4) Step(-app);
+  }
+  EXPECT_EQ(Value(h, "Child", "K14"), "child" + std::string(1, '\0'));
+  ASSERT_TRUE(PrfCloseProfile(h));
+  opened.clear();
+  ::close(listen[1]);
+  EXPECT_EQ(ExitCode(pid), 0);
+  ::close(report[0]);
+  std::vector<walk::App> apps = Walked(path);
+  ASSERT_EQ(apps.size(), 17u);
+}
+
 TEST_F(PrfTest, KilledWriterLeavesEveryWriteItFinished) {
   std::string path = Path("killed.ini");
   std::random_device device;

@@ -434,3 +434,49 @@ TEST_F(PrfTest, KeysWrittenTogetherLeaveTheBytesOfSingleWrites) {
     EXPECT_EQ(fixture::ReadFileBytes(together), fixture::ReadFileBytes(single));
   }
 }
+
+// A large file filled with whole new applications: the engine may give up
+// its copy between the appends, and what it writes must still be what
+// single writes leave, whatever comes between them.
+TEST_F(PrfTest, ALargeFileFilledByNewApplicationsLeavesTheBytesOfSingleWrites) {
+  std::string together = Path("filled-together.ini");
+  std::string single = Path("filled-single.ini");
+  fixture::WriteFileBytes(together, {});
+  fixture::WriteFileBytes(single, {});
+  HINI ht = Open(together);
+  HINI hs = Open(single);
+  auto KeysOf = [](const std::string& app, int count) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (int k = 0; k < count; ++k) keys.emplace_back("Key" + std::to_string(k), std::string(1000, static_cast<char>('a' + k % 26)) + app);
+    return keys;
+  };
+  auto Append = [&](const std::string& app, const std::vector<std::pair<std::string, std::string>>& keys) {
+    std::vector<PRFKEYDATA> batch;
+    for (const auto& [key, value] : keys) batch.push_back({key.c_str(), value.data(), static_cast<ULONG>(value.size())});
+    ULONG written = 0;
+    ASSERT_TRUE(PlatPrfWriteKeys(ht, app.c_str(), batch.data(), static_cast<ULONG>(batch.size()), &written)) << app;
+    EXPECT_EQ(written, batch.size());
+    for (const auto& [key, value] : keys)
+      ASSERT_TRUE(PrfWriteProfileData(hs, app.c_str(), key.c_str(), value.data(), static_cast<ULONG>(value.size())));
+  };
+  for (int a = 0; a < 14; ++a) Append("App" + std::to_string(a), KeysOf("App" + std::to_string(a), 100));
+  // A query between the appends reads the file as it stands.
+  EXPECT_EQ(Value(ht, "App3", "Key7"), std::string(1000, 'h') + "App3");
+  EXPECT_EQ(Value(ht, "App13", "Key99"), std::string(1000, 'v') + "App13");
+  for (int a = 14; a < 17; ++a) Append("App" + std::to_string(a), KeysOf("App" + std::to_string(a), 100));
+  // New keys of an application already there, then a name already there.
+  Append("App5", {{"Extra", "e"}});
+  Append("App16", {{"Key3", "replaced"}});
+  for (int a = 17; a < 19; ++a) Append("App" + std::to_string(a), KeysOf("App" + std::to_string(a), 100));
+  ASSERT_TRUE(PrfWriteProfileData(ht, "App2", nullptr, nullptr, 0));
+  ASSERT_TRUE(PrfWriteProfileData(hs, "App2", nullptr, nullptr, 0));
+  for (int a = 19; a < 21; ++a) Append("App" + std::to_string(a), KeysOf("App" + std::to_string(a), 100));
+  EXPECT_EQ(Value(ht, "App16", "Key3"), "replaced");
+  EXPECT_EQ(Value(ht, "App2", nullptr), "<missing>");
+  EXPECT_EQ(fixture::ReadFileBytes(together), fixture::ReadFileBytes(single));
+  for (int a = 21; a < 23; ++a) Append("App" + std::to_string(a), KeysOf("App" + std::to_string(a), 100));
+  Close(ht);
+  Close(hs);
+  EXPECT_EQ(fixture::ReadFileBytes(together), fixture::ReadFileBytes(single));
+  EXPECT_EQ(Walked(together).size(), 22u);
+}
