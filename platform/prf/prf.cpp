@@ -45,9 +45,10 @@ struct PairSlot {
 PairSlot gPair[2];  // 0: user profile (-1), 1: system profile (-2)
 bool gPairKnown = false;
 
-// A program that ends with profiles still open leaves no shared change
-// counter behind that nobody else holds. Defined after the tables, so it
-// runs before they go.
+// A program that ends with profiles still open, or with the counters of
+// closed ones kept for their next open, leaves no shared change counter
+// behind that nobody else holds. Defined after the tables, so it runs
+// before they go.
 struct ExitGuard {
   ~ExitGuard() {
     std::unique_lock<std::mutex> table(gTableMutex, std::try_to_lock);
@@ -56,6 +57,7 @@ struct ExitGuard {
       std::unique_lock<prf::FileLock> guard(file->mutex, std::try_to_lock);
       if (guard.owns_lock()) prf::IniFileDetachAtExit(*file);
     }
+    prf::IniFileDropKeptCounters(true);
   }
 } gExitGuard;
 
@@ -623,6 +625,8 @@ std::string PrfTestCounterName(HINI hini) {
 }
 
 void PrfTestSweepCounters() { prf::IniFileSweepCounters(); }
+
+void PrfTestDropKeptCounters() { prf::IniFileDropKeptCounters(false); }
 
 ULONG PrfTestWholeReads() { return static_cast<ULONG>(prf::IniFileWholeReads()); }
 

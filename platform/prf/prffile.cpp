@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosshare.h"
@@ -148,8 +149,116 @@ void SweepDeadCounters() {
   ::closedir(dir);
 }
 
+// Counters of files this process closed, still held (mapped, their
+// shared flock kept, so that no one removes them): the next open of the
+// same file takes its counter back without creating, sizing, mapping and
+// removing the object again. Only the counter is kept; the file itself is
+// closed and read whole on its next open. The entries go when the cache is
+// full (the oldest first) and at process exit; a killed process's entries
+// are unheld and swept by the next process, like its open files' counters.
+struct KeptCounter {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int fd = -1;
+  void* map = nullptr;
+  bool writable = false;
+  pid_t owner = 0;
+  uint64_t used = 0;
+  // The rights of the file it was made for: a file of another owner or
+  // with other rights under a reused inode number does not get it back.
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  char name[96] = {};
+};
+constexpr size_t kKeptCounters = 8;
+std::mutex gKeptMutex;
+KeptCounter gKept[kKeptCounters];
+uint64_t gKeptClock = 0;
+bool gKeptClosed = false;  // the process is ending: nothing is kept any more
+
+// Gives a counter object up: the last holder removes it. A child that
+// inherited the descriptor from the process that attached it only closes
+// its copy, as the lock belongs to both.
+void DropCounter(int fd, void* map, const char* name, pid_t owner) {
+  ::munmap(map, kCounterBytes);
+  if (owner == ::getpid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::shm_unlink(name);
+  ::close(fd);
+}
+
+void DropKeptLocked(KeptCounter& kept) {
+  if (kept.fd < 0) return;
+  DropCounter(kept.fd, kept.map, kept.name, kept.owner);
+  kept = KeptCounter{};
+}
+
+// Takes the kept counter of a file back; false when none is kept.
+bool TakeKeptCounter(ProfileFile& file, const struct stat& fileStat) {
+  std::lock_guard<std::mutex> guard(gKeptMutex);
+  for (KeptCounter& kept : gKept) {
+    if (kept.fd < 0 || kept.dev != file.dev || kept.ino != file.ino) continue;
+    // Inherited across a fork (the lock is shared with the parent), or
+    // made for a file with other rights: looked up afresh.
+    if (kept.owner != ::getpid() || kept.mode != (fileStat.st_mode & 0666) || kept.uid != fileStat.st_uid ||
+        kept.gid != fileStat.st_gid) {
+      DropKeptLocked(kept);
+      return false;
+    }
+    file.counter = static_cast<std::atomic<uint64_t>*>(kept.map);
+    file.counterWritable = kept.writable;
+    file.shmFd = kept.fd;
+    file.shmName = kept.name;
+    file.shmOwner = kept.owner;
+    file.shmMode = kept.mode;
+    file.shmUid = kept.uid;
+    file.shmGid = kept.gid;
+    kept = KeptCounter{};
+    return true;
+  }
+  return false;
+}
+
+// Keeps the counter of a file being closed; false when it is not kept.
+bool KeepCounter(ProfileFile& file) {
+  std::lock_guard<std::mutex> guard(gKeptMutex);
+  if (gKeptClosed || file.shmOwner != ::getpid() || file.shmName.size() >= sizeof KeptCounter{}.name) return false;
+  KeptCounter* slot = nullptr;
+  for (KeptCounter& kept : gKept) {
+    if (kept.fd < 0) {
+      slot = &kept;
+      break;
+    }
+    if (slot == nullptr || kept.used < slot->used) slot = &kept;
+  }
+  DropKeptLocked(*slot);
+  slot->dev = file.dev;
+  slot->ino = file.ino;
+  slot->fd = file.shmFd;
+  slot->map = static_cast<void*>(file.counter);
+  slot->writable = file.counterWritable;
+  slot->owner = file.shmOwner;
+  slot->used = ++gKeptClock;
+  slot->mode = file.shmMode;
+  slot->uid = file.shmUid;
+  slot->gid = file.shmGid;
+  std::memcpy(slot->name, file.shmName.c_str(), file.shmName.size() + 1);
+  return true;
+}
+
+void DropKeptCounters(bool forGood) {
+  std::lock_guard<std::mutex> guard(gKeptMutex);
+  if (forGood) gKeptClosed = true;
+  for (KeptCounter& kept : gKept) DropKeptLocked(kept);
+}
+
+// Also when the profile interface's own exit guard did not run first.
+struct KeptCountersAtExit {
+  ~KeptCountersAtExit() { DropKeptCounters(true); }
+} gKeptCountersAtExit;
+
 void AttachCounter(ProfileFile& file, const struct stat& fileStat) {
   SweepDeadCounters();
+  if (TakeKeptCounter(file, fileStat)) return;
   char name[96];
   std::snprintf(name, sizeof name, "/%s%llx-%llx", kCounterPrefix, static_cast<unsigned long long>(file.dev),
                 static_cast<unsigned long long>(file.ino));
@@ -200,6 +309,10 @@ void AttachCounter(ProfileFile& file, const struct stat& fileStat) {
     file.counterWritable = writable;
     file.shmFd = fd;
     file.shmName = name;
+    file.shmOwner = ::getpid();
+    file.shmMode = mode;
+    file.shmUid = fileStat.st_uid;
+    file.shmGid = fileStat.st_gid;
     return;
   }
 }
@@ -211,12 +324,12 @@ uint64_t RaiseCounter(ProfileFile& file) {
   return file.counter->fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
-void DetachCounter(ProfileFile& file) {
+// Lets go of the file's counter: kept for the file's next open when
+// `keep`, otherwise given up.
+void DetachCounter(ProfileFile& file, bool keep) {
   if (file.counter == nullptr) return;
-  ::munmap(static_cast<void*>(file.counter), kCounterBytes);
+  if (!keep || !KeepCounter(file)) DropCounter(file.shmFd, static_cast<void*>(file.counter), file.shmName.c_str(), file.shmOwner);
   file.counter = nullptr;
-  if (::flock(file.shmFd, LOCK_EX | LOCK_NB) == 0) ::shm_unlink(file.shmName.c_str());
-  ::close(file.shmFd);
   file.shmFd = -1;
 }
 
@@ -1028,7 +1141,9 @@ uint64_t IniFileWaste(const ProfileFile& file) {
   return file.image.size() > file.index.liveBytes ? file.image.size() - file.index.liveBytes : 0;
 }
 
-void IniFileDetachAtExit(ProfileFile& file) { DetachCounter(file); }
+void IniFileDetachAtExit(ProfileFile& file) { DetachCounter(file, false); }
+
+void IniFileDropKeptCounters(bool atExit) { DropKeptCounters(atExit); }
 
 uint64_t IniFileWholeReads() { return gWholeReads.load(std::memory_order_relaxed); }
 
@@ -1087,7 +1202,7 @@ ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out
   }
   if (rc == NO_ERROR) rc = CompleteJournal(*file);
   if (rc != NO_ERROR) {
-    DetachCounter(*file);
+    DetachCounter(*file, true);
     ::close(file->fd);
     return PMERR_INI_OPEN_FAILED;
   }
@@ -1317,7 +1432,7 @@ void IniFileRelease(ProfileFile& file) {
     }
   }
   file.closed = true;
-  DetachCounter(file);
+  DetachCounter(file, true);
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
   file.image.clear();

@@ -78,6 +78,10 @@ struct ProfileFile {
   bool counterWritable = false;  // mapped for writing (the file's rights allow it)
   int shmFd = -1;
   std::string shmName;
+  pid_t shmOwner = 0;  // the process that attached it
+  mode_t shmMode = 0;  // the file's rights when it was attached
+  uid_t shmUid = 0;
+  gid_t shmGid = 0;
   uint64_t seenGen = 0;
   uint64_t seenSize = 0;
   int64_t seenMtime = 0;
@@ -154,12 +158,18 @@ struct KeyWrite {
 };
 ULONG IniFileWriteKeys(ProfileFile& file, std::string_view app, const std::vector<KeyWrite>& keys);
 
-// Last release in this process: packs away waste, syncs and closes.
+// Last release in this process: packs away waste, syncs and closes. The
+// shared change counter stays attached for the file's next open (see
+// IniFileDropKeptCounters).
 void IniFileRelease(ProfileFile& file);
 
 // At process exit: gives up the shared change counter (removing it when
 // no other process holds the file) without packing or syncing.
 void IniFileDetachAtExit(ProfileFile& file);
+
+// Gives up the counters this process keeps for files it closed, as the
+// process does at exit (`atExit`: none is kept from then on).
+void IniFileDropKeptCounters(bool atExit);
 
 // Removes the change counters that no process holds any more (left by
 // processes that were killed); the first open of a process does it once.

@@ -33,6 +33,10 @@ ULONG PrfTestWaste(HINI hini);
 std::string PrfTestCounterName(HINI hini);
 void PrfTestSweepCounters();
 
+// Gives up the counters this process keeps after closing their files, as
+// it does at exit.
+void PrfTestDropKeptCounters();
+
 // How often this process has read a profile file whole: every open, and
 // every refresh that could not repeat another process's writes.
 ULONG PrfTestWholeReads();

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -407,4 +409,58 @@ TEST_F(PrfTest, AnotherProcessesWritesAreRepeatedWithoutReadingTheFileWhole) {
   ::close(listen[1]);
   EXPECT_EQ(ExitCode(pid), 0);
   ::close(report[0]);
+}
+
+// A process that ends, with profiles closed or still open, leaves no change
+// counter behind, and lets its parent's kept counters be; one that is
+// killed leaves its counters unheld, for the next sweep to take away.
+TEST_F(PrfTest, ChangeCountersEndWithTheProcessesThatHeldThem) {
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no shared memory directory";
+  PrfTestDropKeptCounters();
+  const fixture::Bytes bytes = fixture::BuildProfile({{"App", {{"Key", fixture::Text("v")}}}});
+  for (const char* name : {"parent.ini", "closed.ini", "open.ini", "killed.ini"})
+    fixture::WriteFileBytes(Path(name), bytes);
+  HINI mine = Open(Path("parent.ini"));
+  ASSERT_NE(mine, 0);
+  const std::string parentName = "/dev/shm" + PrfTestCounterName(mine);
+  Close(mine);  // kept by this process for the next open
+
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "ended");
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(report[0]);
+      HINI closed = PrfOpenProfile(0, Path(killed ? "killed.ini" : "closed.ini").c_str());
+      HINI open = PrfOpenProfile(0, Path("open.ini").c_str());
+      std::string names = PrfTestCounterName(closed) + "\n" + PrfTestCounterName(open) + "\n";
+      bool ok = closed != 0 && open != 0 && PrfCloseProfile(closed);
+      ok = ::write(report[1], names.data(), names.size()) == static_cast<ssize_t>(names.size()) && ok;
+      ::close(report[1]);
+      if (killed) ::raise(SIGKILL);
+      std::exit(ok ? 0 : 1);  // the open one still open
+    }
+    ::close(report[1]);
+    std::string names;
+    char buf[256];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) names.append(buf, static_cast<size_t>(n));
+    ::close(report[0]);
+    EXPECT_EQ(ExitCode(pid), killed ? 128 + SIGKILL : 0);
+    size_t cut = names.find('\n');
+    ASSERT_NE(cut, std::string::npos);
+    const std::string counters[2] = {"/dev/shm" + names.substr(0, cut),
+                                     "/dev/shm" + names.substr(cut + 1, names.size() - cut - 2)};
+    for (const std::string& counter : counters) {
+      ASSERT_GT(counter.size(), 9u);
+      EXPECT_EQ(std::filesystem::exists(counter), killed) << counter;
+    }
+    PrfTestSweepCounters();
+    for (const std::string& counter : counters) EXPECT_FALSE(std::filesystem::exists(counter)) << counter;
+  }
+  // The children inherited the parent's kept counter; it is still held.
+  EXPECT_TRUE(std::filesystem::exists(parentName));
+  mine = Open(Path("parent.ini"));
+  EXPECT_EQ("/dev/shm" + PrfTestCounterName(mine), parentName);
+  Close(mine);
 }

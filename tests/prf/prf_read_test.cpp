@@ -1,6 +1,7 @@
 // What the reader accepts and what it refuses: signatures, the layouts
 // other writers leave (gaps, records out of order, the skip block), damaged
 // fields, and the journal an interrupted pack leaves at the end of a file.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -360,10 +361,12 @@ TEST_F(PrfTest, AWriteUndoneLeavesTheFileAsItWas) {
 }
 
 // The shared change counter of a profile has the file's owner and no more
-// rights than the file, is found again by the next opener of the file, and
-// goes with the last close; one left by a killed process is swept away.
+// rights than the file, is found again by the next opener of the file, is
+// kept after the last close for the file's next open and goes when the
+// process gives it up; one left by a killed process is swept away.
 TEST_F(PrfTest, ChangeCountersHaveTheFilesRightsAndDoNotOutliveTheirHolders) {
   if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no shared memory directory";
+  PrfTestDropKeptCounters();
   fixture::WriteFileBytes(Path("shared.ini"), BuildProfile({{"App", {{"Key", Text("v")}}}}));
   ASSERT_EQ(::chmod(Path("shared.ini").c_str(), 0640), 0);
   HINI first = Open(Path("shared.ini"));
@@ -375,7 +378,7 @@ TEST_F(PrfTest, ChangeCountersHaveTheFilesRightsAndDoNotOutliveTheirHolders) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(st.st_uid, ::geteuid());
   Close(first);
-  EXPECT_NE(::stat(("/dev/shm" + name).c_str(), &st), 0);
+  EXPECT_EQ(::stat(("/dev/shm" + name).c_str(), &st), 0);  // kept for the next open
 
   HINI again = Open(Path("shared.ini"));
   ASSERT_NE(again, 0);
@@ -388,6 +391,58 @@ TEST_F(PrfTest, ChangeCountersHaveTheFilesRightsAndDoNotOutliveTheirHolders) {
   EXPECT_FALSE(std::filesystem::exists(dead));
   EXPECT_TRUE(std::filesystem::exists("/dev/shm" + name));  // held: stays
   Close(again);
+  PrfTestSweepCounters();
+  EXPECT_TRUE(std::filesystem::exists("/dev/shm" + name));  // kept, so still held
+  PrfTestDropKeptCounters();
+  EXPECT_FALSE(std::filesystem::exists("/dev/shm" + name));  // its last holder let it go
+
+  // A kept counter goes to no file with other rights (as a new file under
+  // a reused inode number could have): the file gets one with its own.
+  Close(Open(Path("shared.ini")));
+  ASSERT_EQ(::chmod(Path("shared.ini").c_str(), 0600), 0);
+  HINI narrower = Open(Path("shared.ini"));
+  ASSERT_NE(narrower, 0);
+  ASSERT_EQ(PrfTestCounterName(narrower), name);
+  ASSERT_EQ(::stat(("/dev/shm" + name).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  Close(narrower);
+}
+
+// A file opened again after its last close is read as it is now: rewritten
+// in place to the same size and time, replaced by another file, or gone.
+TEST_F(PrfTest, AFileOpenedAgainIsReadAsItIsNow) {
+  const std::string path = Path("again.ini");
+  fixture::WriteFileBytes(path, BuildProfile({{"App", {{"Key", Text("one")}}}}));
+  HINI h = Open(path);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(Value(h, "App", "Key"), std::string("one\0", 4));
+  Close(h);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+  // A plain program rewrites it between the close and the next open.
+  fixture::WriteFileBytes(path, BuildProfile({{"App", {{"Key", Text("two")}}}}));
+  struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  h = Open(path);
+  EXPECT_EQ(Value(h, "App", "Key"), std::string("two\0", 4));
+  Close(h);
+
+  // Another file is renamed over it.
+  fixture::WriteFileBytes(path + ".new", BuildProfile({{"App", {{"Key", Text("three")}}}}));
+  ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+  h = Open(path);
+  EXPECT_EQ(Value(h, "App", "Key"), std::string("three\0", 6));
+  ASSERT_TRUE(PrfWriteProfileString(h, "App", "Other", "four"));
+  Close(h);
+  EXPECT_EQ(Walked(path).size(), 1u);
+
+  // It is removed: the open makes an empty profile.
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  h = Open(path);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(Value(h, "App", "Key"), "<missing>");
+  Close(h);
 }
 
 // Keys written together leave the bytes that single writes in the same
