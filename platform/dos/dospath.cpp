@@ -207,11 +207,18 @@ PlatCwd CurrentDir() {
 // Looks name up in dir: exact first, then without regard to case (the
 // smallest of several matches in listing order). Returns the spelling on
 // the host, or empty.
-std::string LookupEntry(const std::string& dir, const std::string& name, int* err) {
+// `exactStat` gets the lstat of the name as given when that is what was
+// found (and is left alone otherwise).
+std::string LookupEntry(const std::string& dir, const std::string& name, int* err, struct stat* exactStat = nullptr,
+                        bool* exactFound = nullptr) {
   *err = 0;
   std::string exact = (dir == "/" ? "" : dir) + "/" + name;
   struct stat st {};
-  if (::lstat(exact.c_str(), &st) == 0) return name;
+  if (::lstat(exact.c_str(), &st) == 0) {
+    if (exactStat != nullptr) *exactStat = st;
+    if (exactFound != nullptr) *exactFound = true;
+    return name;
+  }
   if (errno != ENOENT) {
     // A lookup that could not be made is no proof of absence.
     *err = errno;
@@ -446,8 +453,9 @@ APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild) {
     }
   }
 
+  // The host's root is always there; a drive's root need not be.
   struct stat st {};
-  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_NOT_READY;
+  if (root != "/" && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return ERROR_NOT_READY;
   std::string realRoot = root == "/" ? std::string("/") : RealPath(root);
   if (realRoot.empty()) return ERROR_NOT_READY;
 
@@ -459,7 +467,9 @@ APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild) {
     bool last = i + 1 == comps.size();
     bool wild = last && comps[i].find_first_of("*?") != std::string::npos;
     int lookupErr = 0;
-    std::string found = wild ? std::string() : LookupEntry(cur, comps[i], &lookupErr);
+    struct stat lst {};
+    bool exact = false;
+    std::string found = wild ? std::string() : LookupEntry(cur, comps[i], &lookupErr, &lst, &exact);
     if (found.empty() && lookupErr != 0 && lookupErr != ENOTDIR) return PlatMapPathErrno(lookupErr, last);
     if (found.empty()) {
       if (!last) return ERROR_PATH_NOT_FOUND;
@@ -469,8 +479,7 @@ APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild) {
     }
     comps[i] = found;
     std::string next = JoinHost(cur, {found}, 1);
-    struct stat lst {};
-    if (::lstat(next.c_str(), &lst) != 0) return PlatMapPathErrno(errno, last);
+    if (!exact && ::lstat(next.c_str(), &lst) != 0) return PlatMapPathErrno(errno, last);
     if (S_ISLNK(lst.st_mode) && realRoot != "/") {
       std::string target = RealPath(next);
       if (target.empty()) {
@@ -479,9 +488,11 @@ APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild) {
         return last ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
       }
     }
-    if (!last) {
+    if (!last && !S_ISDIR(lst.st_mode)) {
+      // Only a link needs following to know; a directory is one already.
       struct stat dst {};
-      if (::stat(next.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return ERROR_PATH_NOT_FOUND;
+      if (!S_ISLNK(lst.st_mode) || ::stat(next.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode))
+        return ERROR_PATH_NOT_FOUND;
     }
     cur = next;
   }

@@ -126,11 +126,16 @@ void EnsurePairNames() {
   gPairKnown = true;
 }
 
-// Opens a file or joins this process's state of it.
-ULONG Acquire(const std::string& host, FilePtr& out, bool live = false) {
-  struct stat st {};
-  if (::stat(host.c_str(), &st) == 0) {
-    auto it = gFiles.find({st.st_dev, st.st_ino});
+// Opens a file or joins this process's state of it. `seen`: the name's
+// stat, when the caller has just made one.
+ULONG Acquire(const std::string& host, FilePtr& out, bool live = false, const prf::NameStat* seen = nullptr) {
+  prf::NameStat looked;
+  if (seen == nullptr) {
+    prf::IniFileStatName(host, looked);
+    seen = &looked;
+  }
+  if (seen->exists) {
+    auto it = gFiles.find({seen->st.st_dev, seen->st.st_ino});
     if (it != gFiles.end()) {
       std::lock_guard<prf::FileLock> guard(it->second->mutex);
       ULONG rc = prf::IniFileRefresh(*it->second);
@@ -141,7 +146,7 @@ ULONG Acquire(const std::string& host, FilePtr& out, bool live = false) {
     }
   }
   std::unique_ptr<ProfileFile> opened;
-  ULONG rc = prf::IniFileOpen(host, opened, ModeFor(live));
+  ULONG rc = prf::IniFileOpen(host, opened, ModeFor(live), seen);
   if (rc != NO_ERROR) return rc;
   FilePtr file(opened.release());
   file->refs = 1;
@@ -354,17 +359,18 @@ HINI PrfOpenProfile(HAB, PCSZ pszFileName) {
   std::lock_guard<std::mutex> guard(gTableMutex);
   EnsurePairNames();
   // The live files are reached only through their fixed handles.
-  struct stat st {};
-  bool exists = ::stat(host.c_str(), &st) == 0;
+  prf::NameStat seen;
+  prf::IniFileStatName(host, seen);
+  const struct stat& st = seen.st;
   for (int i = 0; i < 2; ++i) {
     bool same = SameName(host, gPair[i].host);
     struct stat live {};
-    if (!same && exists && ::stat(gPair[i].host.c_str(), &live) == 0)
+    if (!same && seen.exists && ::stat(gPair[i].host.c_str(), &live) == 0)
       same = live.st_dev == st.st_dev && live.st_ino == st.st_ino;
     if (same) return i == 0 ? HINI_USERPROFILE : HINI_SYSTEMPROFILE;
   }
   FilePtr file;
-  ULONG rc = Acquire(host, file);
+  ULONG rc = Acquire(host, file, false, &seen);
   if (rc != NO_ERROR) {
     PlatSetPMError(PMERR_INI_OPEN_FAILED);
     return NULLHANDLE_INI;
@@ -537,9 +543,10 @@ BOOL PrfReset(HAB, const PRFPROFILE* pPrfProfile) {
     for (int i = 0; i < 2; ++i) {
       // A pair is switched only onto files that are there: a mistyped
       // name must not become an empty desktop.
-      struct stat st {};
-      ULONG rc = ::stat(hosts[i].c_str(), &st) == 0 && S_ISREG(st.st_mode) ? Acquire(hosts[i], opened[i])
-                                                                            : PMERR_INI_OPEN_FAILED;
+      prf::NameStat seen;
+      ULONG rc = prf::IniFileStatName(hosts[i], seen) && S_ISREG(seen.st.st_mode)
+                     ? Acquire(hosts[i], opened[i], false, &seen)
+                     : PMERR_INI_OPEN_FAILED;
       if (rc != NO_ERROR) {
         for (FilePtr& f : opened) Release(f);
         return Fail(PMERR_INI_OPEN_FAILED);

@@ -1152,15 +1152,25 @@ void IniFileSweepCounters() {
   SweepDeadCounters();
 }
 
-ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out, OpenMode mode) {
+bool IniFileStatName(const std::string& hostPath, NameStat& out) {
+  out.exists = ::stat(hostPath.c_str(), &out.st) == 0;
+  out.error = out.exists ? 0 : errno;
+  return out.exists;
+}
+
+ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out, OpenMode mode,
+                  const NameStat* seen) {
   auto file = std::make_unique<ProfileFile>();
   file->hostPath = hostPath;
   // A FIFO would block the open until someone writes it, a device would
   // be read forever: only a regular file is looked at.
-  struct stat before {};
-  bool exists = ::stat(hostPath.c_str(), &before) == 0;
-  if (exists && !S_ISREG(before.st_mode)) return PMERR_INI_OPEN_FAILED;
-  if (!exists && mode == OpenMode::ReadOnlyMissingEmpty && errno == ENOENT) {
+  NameStat looked;
+  if (seen == nullptr) {
+    IniFileStatName(hostPath, looked);
+    seen = &looked;
+  }
+  if (seen->exists && !S_ISREG(seen->st.st_mode)) return PMERR_INI_OPEN_FAILED;
+  if (!seen->exists && mode == OpenMode::ReadOnlyMissingEmpty && seen->error == ENOENT) {
     file->loaded = true;
     out = std::move(file);
     return NO_ERROR;
@@ -1174,9 +1184,10 @@ ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out
     file->writable = false;
   }
   if (file->fd < 0) return PMERR_INI_OPEN_FAILED;
-  // The name may have been replaced by something else since it was looked at.
-  int flags = ::fcntl(file->fd, F_GETFL);
-  if (flags >= 0) ::fcntl(file->fd, F_SETFL, flags & ~O_NONBLOCK);
+  // The name may have been replaced by something else since it was looked
+  // at. Of the flags that can change after the open, only O_NONBLOCK was
+  // given: clearing them all clears it.
+  ::fcntl(file->fd, F_SETFL, 0);
   struct stat st {};
   if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(file->fd);

@@ -4,6 +4,7 @@
 // process on the same file shares one of these.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -122,10 +123,21 @@ enum class WriteOp { Put, DeleteKey, DeleteApp };
 // for the live pair, reads as an empty profile that no handle can write.
 enum class OpenMode { Write, ReadOnly, ReadOnlyMissingEmpty };
 
+// What a stat of a profile's name answered, for a caller that has just
+// made one: the open then makes none of its own.
+struct NameStat {
+  bool exists = false;
+  int error = 0;  // errno when it does not exist
+  struct stat st {};
+};
+bool IniFileStatName(const std::string& hostPath, NameStat& out);
+
 // Opens and reads a profile. Returns NO_ERROR or the PM error for the
 // caller; 0 bytes is an empty profile. Anything but a regular file (a
-// FIFO, a device, a directory) is refused before it is opened.
-ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out, OpenMode mode = OpenMode::Write);
+// FIFO, a device, a directory) is refused before it is opened. `seen`:
+// the name's stat just made, or null.
+ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out, OpenMode mode = OpenMode::Write,
+                  const NameStat* seen = nullptr);
 
 // Brings the copy up to date with the file when another process wrote.
 // Called with the file's mutex held. Returns NO_ERROR or a PM error.
