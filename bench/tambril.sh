@@ -43,17 +43,18 @@ make_input() {
   ' "$2" "$3" > "$1"
 }
 
-now() { date +%s%N; }
 # Median and minimum in microseconds of $runs runs of the command, each
-# timed alone with a fresh output.
+# timed alone with a fresh output. The times are the shell's own clock
+# (microseconds since the epoch): reading it starts no process, so nothing
+# but the command is timed.
 timed() {
   local times=() start end
   for ((i = 0; i < runs; i++)); do
     rm -f out.ini
-    start=$(now)
+    start=${EPOCHREALTIME/[.,]/}
     "$@" >/dev/null
-    end=$(now)
-    times+=($(( (end - start) / 1000 )))
+    end=${EPOCHREALTIME/[.,]/}
+    times+=($((10#$end - 10#$start)))
   done
   printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)], a[1]}'
 }

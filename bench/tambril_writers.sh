@@ -41,22 +41,25 @@ make_input() {
 make_input A a.ini
 make_input B b.ini
 
-now() { date +%s%N; }
+# Times are read from the shell's own clock (microseconds since the
+# epoch): reading it starts no process, so nothing but the copies is timed.
 
 rm -f out.ini
-start=$(now)
+start=${EPOCHREALTIME/[.,]/}
 "$tool" -Ia.ini -Oout.ini -Y >/dev/null
-alone_ms=$(( ($(now) - start) / 1000000 ))
+end=${EPOCHREALTIME/[.,]/}
+alone_ms=$(( (10#$end - 10#$start) / 1000 ))
 
 rm -f out.ini
-start=$(now)
+start=${EPOCHREALTIME/[.,]/}
 "$tool" -Ia.ini -Oout.ini -Y >/dev/null &
 first=$!
 "$tool" -Ib.ini -Oout.ini -Y >/dev/null &
 second=$!
 wait "$first"
 wait "$second"
-both_ms=$(( ($(now) - start) / 1000000 ))
+end=${EPOCHREALTIME/[.,]/}
+both_ms=$(( (10#$end - 10#$start) / 1000 ))
 
 size=$(stat -c %s a.ini)
 printf '%-22s %10s %8s %8s\n' "profile copy" "ms" "x alone" "goal"

@@ -413,6 +413,7 @@ void CheckOptions() {
 }
 
 void FreeAll() {
+  TambrilProfileCopyEnd();
   FreeString(pchGroup);
   FreeString(pchApp);
   FreeString(pchKey);

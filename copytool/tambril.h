@@ -98,6 +98,7 @@ ULONG IniNameModify(PCSZ pszName, PSZ* ppszOut);
 void TambrilPrint(PCSZ pszFormat, ...) __attribute__((format(printf, 1, 2)));
 void TambrilAccessError(LONG number);  // records access error n (exit 100 + n)
 LONG TambrilProfileCopy();
+void TambrilProfileCopyEnd();  // lets go of the profile copy's buffers
 LONG TambrilFastCopy();
 // Compares the first len characters without regard to case.
 bool TambrilPrefixMatch(PCSZ pszName, PCSZ pszPrefix, size_t len);

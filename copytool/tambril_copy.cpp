@@ -1,7 +1,7 @@
 // The copy tool's profile copy: opening both profiles with their EA state,
 // the selections, the copy of one application or key, and renaming.
 #include <cstring>
-#include <string>
+#include <new>
 #include <vector>
 
 #include "copytool/tambril.h"
@@ -18,10 +18,11 @@ constexpr PCSZ kItemPrefix = "Item";
 constexpr size_t kItemPrefixLen = 4;
 constexpr size_t kItemNumberLen = 3;
 
-// Reads an entry whose size is known into new zero-filled memory with one
-// byte to spare, so that a value read as text always ends in a zero.
+// Reads an entry whose size is known into new memory with one byte to
+// spare, which is set to zero after what was read, so that a value read as
+// text always ends in a zero.
 BYTE* ReadEntry(HINI hini, PCSZ pszApp, PCSZ pszKey, ULONG* pulSize, LONG memoryError, LONG readError) {
-  BYTE* data = static_cast<BYTE*>(IniCalloc(*pulSize + 1, 1, 0));
+  BYTE* data = static_cast<BYTE*>(IniMalloc(static_cast<size_t>(*pulSize) + 1, 0));
   if (data == nullptr) {
     // Lists have no access error of their own: the run ends with 9.
     if (memoryError != 0) {
@@ -36,7 +37,35 @@ BYTE* ReadEntry(HINI hini, PCSZ pszApp, PCSZ pszKey, ULONG* pulSize, LONG memory
     TambrilAccessError(readError);
     return nullptr;
   }
+  data[*pulSize] = 0;
   return data;
+}
+
+// Room a key's value is read into: the longest value copied, one byte more
+// to tell a longer one, and a closing zero.
+constexpr size_t kValueRoom = static_cast<size_t>(TAMBRIL_VALUE_MAX) + 2;
+
+enum class ValueRead { Read, TooLong, Failed };
+
+// Reads a key's value straight into room (kValueRoom bytes) in one call,
+// sized by what it copies: a value that fills more than TAMBRIL_VALUE_MAX
+// bytes is too long to copy, and a key that went in the meantime reads as
+// a zero-length value, as its size would have. The byte after the value is
+// set to zero. A failure is left to the caller to report as access error
+// 6, the error of the size query that would have met it first.
+ValueRead ReadValue(PCSZ pszApp, PCSZ pszKey, BYTE* room, ULONG* pulLen) {
+  ULONG len = TAMBRIL_VALUE_MAX + 1;
+  if (!PrfQueryProfileData(hiniInput, pszApp, pszKey, room, &len)) {
+    if (!IniCheckPMERR()) return ValueRead::Failed;
+    len = 0;
+  }
+  if (len > TAMBRIL_VALUE_MAX) {
+    TambrilAccessError(19);
+    return ValueRead::TooLong;
+  }
+  room[len] = 0;
+  *pulLen = len;
+  return ValueRead::Read;
 }
 
 // A value that is one zero-terminated string and nothing else.
@@ -91,88 +120,159 @@ LONG DeleteSource(PCSZ pszApp, PCSZ pszKey) {
   return -1;
 }
 
-// Keys read and waiting to be written into the output together.
-struct PendingKey {
-  std::string key;
-  std::vector<BYTE> value;
+// Keys read and waiting to be written into the output together. The
+// values are read straight into one buffer, which is written out once it
+// holds kBatchBytes, so that the copy holds little beside the profiles
+// themselves however long an application is; the buffers serve every
+// application of the run.
+class KeyBatch {
+ public:
+  KeyBatch() = default;
+  KeyBatch(const KeyBatch&) = delete;
+  KeyBatch& operator=(const KeyBatch&) = delete;
+  ~KeyBatch() {
+    Clear();
+    IniFree(values_);
+  }
+
+  // Room for the next value (kValueRoom bytes); null when memory ran out.
+  BYTE* Room() {
+    if (capacity_ - used_ >= kValueRoom) return values_ + used_;
+    size_t capacity = capacity_ == 0 ? kBatchBytes + kValueRoom : 2 * capacity_;
+    BYTE* grown = static_cast<BYTE*>(IniRealloc(values_, capacity, 0));
+    if (grown == nullptr) return nullptr;
+    values_ = grown;
+    capacity_ = capacity;
+    return values_ + used_;
+  }
+
+  // Takes the value just read into Room() under a key name, or, when
+  // ownedValue is given, that value in its place; the owned name and value
+  // are freed with the batch.
+  void Add(PCSZ pszKey, PSZ ownedKey, ULONG len, PSZ ownedValue, ULONG ownedLen) {
+    if (ownedKey != nullptr) owned_.push_back(ownedKey);
+    if (ownedValue != nullptr) {
+      owned_.push_back(ownedValue);
+      entries_.push_back({pszKey, reinterpret_cast<const BYTE*>(ownedValue), 0, ownedLen});
+    } else {
+      entries_.push_back({pszKey, nullptr, used_, len});
+      used_ += len;
+    }
+  }
+
+  bool Full() const { return used_ >= kBatchBytes; }
+
+  // Writes the waiting keys with the rules of single writes: a
+  // zero-length value that does not go in is passed over, any other
+  // failure ends the copy.
+  LONG Flush(PCSZ pszNewApp) {
+    static const BYTE zero = 0;
+    keys_.clear();
+    keys_.reserve(entries_.size());
+    for (const Entry& e : entries_) {
+      const BYTE* data = e.data != nullptr ? e.data : values_ + e.offset;
+      keys_.push_back({e.key, e.len == 0 ? &zero : data, e.len});
+    }
+    LONG result = 0;
+    size_t from = 0;
+    while (from < keys_.size()) {
+      ULONG written = 0;
+      if (PlatPrfWriteKeys(hiniOutput, pszNewApp, keys_.data() + from, static_cast<ULONG>(keys_.size() - from),
+                           &written))
+        break;
+      size_t failed = from + written;
+      if (keys_[failed].cbData != 0) {
+        TambrilAccessError(9);
+        result = -1;
+        break;
+      }
+      from = failed + 1;
+    }
+    Clear();
+    return result;
+  }
+
+  // Forgets the waiting keys; the buffers stay for the next application.
+  void Clear() {
+    for (PSZ p : owned_) IniFree(p);
+    owned_.clear();
+    entries_.clear();
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kBatchBytes = size_t{1} << 20;
+  struct Entry {
+    PCSZ key;
+    const BYTE* data;  // a renamed value; null: at offset in the buffer
+    size_t offset;
+    ULONG len;
+  };
+  BYTE* values_ = nullptr;
+  size_t capacity_ = 0;
+  size_t used_ = 0;
+  std::vector<Entry> entries_;
+  std::vector<PRFKEYDATA> keys_;
+  std::vector<PSZ> owned_;
 };
 
-// Writes the waiting keys as one batch, with the rules of single writes:
-// a zero-length value that does not go in is passed over, any other
-// failure ends the copy.
-LONG FlushKeys(PCSZ pszNewApp, std::vector<PendingKey>& pending) {
-  size_t from = 0;
-  while (from < pending.size()) {
-    std::vector<PRFKEYDATA> batch;
-    batch.reserve(pending.size() - from);
-    static const BYTE zero = 0;
-    for (size_t i = from; i < pending.size(); ++i)
-      batch.push_back({pending[i].key.c_str(), pending[i].value.empty() ? &zero : pending[i].value.data(),
-                       static_cast<ULONG>(pending[i].value.size())});
-    ULONG written = 0;
-    if (PlatPrfWriteKeys(hiniOutput, pszNewApp, batch.data(), static_cast<ULONG>(batch.size()), &written)) break;
-    size_t failed = from + written;
-    if (!pending[failed].value.empty()) {
-      pending.clear();
-      TambrilAccessError(9);
-      return -1;
-    }
-    from = failed + 1;
-  }
-  pending.clear();
-  return 0;
+KeyBatch* gBatch = nullptr;  // the run's batch, made on first use until the run ends
+
+// Ends the copy of an application's keys after a failure: what was read
+// before it is still written, and the failure's access error stays unless
+// that write fails too.
+LONG FailAfterFlush(PCSZ pszNewApp) {
+  LONG code = sErrorNumber;
+  if (gBatch->Flush(pszNewApp) != 0) return -1;
+  sErrorNumber = code;
+  return -1;
 }
 
 // CopyKeys into another file: the keys of the application are read first
 // and written together, which the engine does as one append.
 LONG CopyKeysTogether(PCSZ pszApp, PCSZ pszNewApp, PCSZ pszKeyList, ULONG ulListLen, bool* pfSkipped) {
-  std::vector<PendingKey> pending;
-  PCSZ end = pszKeyList + ulListLen;
-  for (PCSZ key = pszKeyList; key < end && *key != '\0'; key += std::strlen(key) + 1) {
-    ULONG size = 0;
-    if (!IniQueryProfileSize(hiniInput, pszApp, key, &size)) {
-      // What was read before the failure is copied, as it would have been.
-      if (FlushKeys(pszNewApp, pending) != 0) return -1;
-      TambrilAccessError(6);
-      return -1;
-    }
-    if (size > TAMBRIL_VALUE_MAX) {
-      TambrilAccessError(19);
-      *pfSkipped = true;
-      continue;
-    }
-    BYTE zero = 0;
-    BYTE* value = nullptr;
-    ULONG len = 0;
-    if (size != 0) {
-      len = size;
-      value = ReadEntry(hiniInput, pszApp, key, &len, 7, 8);
-      if (value == nullptr) {
-        LONG code = sErrorNumber;
-        if (FlushKeys(pszNewApp, pending) != 0) return -1;
-        sErrorNumber = code;
-        return -1;
-      }
-    }
-    const BYTE* data = value != nullptr ? value : &zero;
-    PCSZ newKey = key;
-    PSZ ownedKey = nullptr;
-    const BYTE* newData = data;
-    ULONG newLen = len;
-    PSZ ownedValue = nullptr;
-    bool ok = ModifiedName(key, &newKey, &ownedKey) && ModifiedValue(data, len, &newData, &newLen, &ownedValue);
-    if (ok) pending.push_back({newKey, std::vector<BYTE>(newData, newData + newLen)});
-    IniFree(ownedKey);
-    IniFree(ownedValue);
-    IniFree(value);
-    if (!ok) {
-      LONG code = sErrorNumber;
-      if (FlushKeys(pszNewApp, pending) != 0) return -1;
-      sErrorNumber = code;
+  if (gBatch == nullptr) {
+    gBatch = new (std::nothrow) KeyBatch;
+    if (gBatch == nullptr) {
+      TambrilAccessError(7);
       return -1;
     }
   }
-  return FlushKeys(pszNewApp, pending);
+  KeyBatch& batch = *gBatch;
+  batch.Clear();
+  PCSZ end = pszKeyList + ulListLen;
+  for (PCSZ key = pszKeyList; key < end && *key != '\0'; key += std::strlen(key) + 1) {
+    BYTE* room = batch.Room();
+    if (room == nullptr) {
+      TambrilAccessError(7);
+      return FailAfterFlush(pszNewApp);
+    }
+    ULONG len = 0;
+    ValueRead read = ReadValue(pszApp, key, room, &len);
+    if (read == ValueRead::Failed) {
+      // What was read before the failure is copied, as it would have been.
+      if (batch.Flush(pszNewApp) != 0) return -1;
+      TambrilAccessError(6);
+      return -1;
+    }
+    if (read == ValueRead::TooLong) {
+      *pfSkipped = true;
+      continue;
+    }
+    PCSZ newKey = key;
+    PSZ ownedKey = nullptr;
+    const BYTE* newData = room;
+    ULONG newLen = len;
+    PSZ ownedValue = nullptr;
+    if (!ModifiedName(key, &newKey, &ownedKey)) return FailAfterFlush(pszNewApp);
+    if (!ModifiedValue(room, len, &newData, &newLen, &ownedValue)) {
+      IniFree(ownedKey);
+      return FailAfterFlush(pszNewApp);
+    }
+    batch.Add(newKey, ownedKey, len, ownedValue, newLen);
+    if (batch.Full() && batch.Flush(pszNewApp) != 0) return -1;
+  }
+  return batch.Flush(pszNewApp);
 }
 
 // Copies the keys of an application's key list; sets *pfSkipped when a
@@ -181,36 +281,35 @@ LONG CopyKeysTogether(PCSZ pszApp, PCSZ pszNewApp, PCSZ pszKeyList, ULONG ulList
 LONG CopyKeys(PCSZ pszApp, PCSZ pszNewApp, PCSZ pszKeyList, ULONG ulListLen, bool fDeleteRenamed,
               bool* pfSkipped) {
   if (!fDeleteRenamed && !fSameFile) return CopyKeysTogether(pszApp, pszNewApp, pszKeyList, ulListLen, pfSkipped);
+  BYTE* room = static_cast<BYTE*>(IniMalloc(kValueRoom, 0));
+  if (room == nullptr) {
+    TambrilAccessError(7);
+    return -1;
+  }
+  LONG result = 0;
   PCSZ end = pszKeyList + ulListLen;
-  for (PCSZ key = pszKeyList; key < end && *key != '\0'; key += std::strlen(key) + 1) {
-    ULONG size = 0;
-    if (!IniQueryProfileSize(hiniInput, pszApp, key, &size)) {
+  for (PCSZ key = pszKeyList; result == 0 && key < end && *key != '\0'; key += std::strlen(key) + 1) {
+    ULONG len = 0;
+    ValueRead read = ReadValue(pszApp, key, room, &len);
+    if (read == ValueRead::Failed) {
       TambrilAccessError(6);
-      return -1;
+      result = -1;
+      break;
     }
-    if (size > TAMBRIL_VALUE_MAX) {
-      TambrilAccessError(19);
+    if (read == ValueRead::TooLong) {
       *pfSkipped = true;
       continue;
     }
-    BYTE zero = 0;
-    BYTE* value = nullptr;
-    ULONG len = 0;
-    if (size != 0) {
-      len = size;
-      value = ReadEntry(hiniInput, pszApp, key, &len, 7, 8);
-      if (value == nullptr) return -1;
-    }
-    const BYTE* data = value != nullptr ? value : &zero;
     PCSZ newKey = key;
     PSZ ownedKey = nullptr;
-    const BYTE* newData = data;
+    const BYTE* newData = room;
     ULONG newLen = len;
     PSZ ownedValue = nullptr;
-    LONG result = 0;
-    if (!ModifiedName(key, &newKey, &ownedKey) || !ModifiedValue(data, len, &newData, &newLen, &ownedValue)) {
+    static const BYTE zero = 0;
+    if (!ModifiedName(key, &newKey, &ownedKey) || !ModifiedValue(room, len, &newData, &newLen, &ownedValue)) {
       result = -1;
-    } else if (!PrfWriteProfileData(hiniOutput, pszNewApp, newKey, newData, newLen) && newLen != 0) {
+    } else if (!PrfWriteProfileData(hiniOutput, pszNewApp, newKey, newLen != 0 ? newData : &zero, newLen) &&
+               newLen != 0) {
       // A zero-length value that does not go in is passed over.
       TambrilAccessError(9);
       result = -1;
@@ -219,10 +318,9 @@ LONG CopyKeys(PCSZ pszApp, PCSZ pszNewApp, PCSZ pszKeyList, ULONG ulListLen, boo
     }
     IniFree(ownedKey);
     IniFree(ownedValue);
-    IniFree(value);
-    if (result != 0) return result;
   }
-  return 0;
+  IniFree(room);
+  return result;
 }
 
 LONG AppKeyCopy(PCSZ pszApp, PCSZ pszKey) {
@@ -532,6 +630,11 @@ LONG TambrilAppKey(PCSZ pszApp, PCSZ pszKey) {
     IniErrorExit(static_cast<ULONG>(result), TAMBRIL_RTN_APPKEY);
   }
   return result;
+}
+
+void TambrilProfileCopyEnd() {
+  delete gBatch;
+  gBatch = nullptr;
 }
 
 ULONG IniNameModify(PCSZ pszName, PSZ* ppszOut) {

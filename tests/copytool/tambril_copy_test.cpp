@@ -317,6 +317,40 @@ TEST_F(TambrilCopy, FastCopyWritesAPackedFile) {
   }
 }
 
+// An application whose values fill several megabytes is written in
+// pieces: a new output is still byte for byte the packed input, and a
+// renaming copy keeps every key, in order.
+TEST_F(TambrilCopy, ProfileCopyOfALongApplicationIsThePackedInput) {
+  std::vector<fixture::KeySpec> keys;
+  for (int i = 0; i < 40; ++i) {
+    Bytes value(i % 5 == 0 ? 17 : 65535, static_cast<uint8_t>(i));
+    keys.push_back({"PM_Key" + std::to_string(i), value});
+  }
+  keys.push_back({"PM_Text", Text("PM_Text")});
+  const std::vector<fixture::AppSpec> specs = {
+      {"First", {{"k", Text("v")}}}, {"PM_Long", keys}, {"Last", {{"k2", Bytes{1, 0, 2}}}}};
+  const Bytes input = fixture::BuildProfile(specs);
+  fixture::WriteFileBytes(in, input);
+  auto result = Run({});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(fixture::ReadFileBytes(out), input);
+
+  std::filesystem::remove(out);
+  result = Run({"-M/PM_/XX_"});
+  EXPECT_EQ(result.exitCode, 0);
+  std::vector<std::string> order;
+  tambriltest::Keys renamed;
+  for (const auto& k : keys) {
+    std::string name = "XX_" + k.name.substr(3);
+    order.push_back(name);
+    renamed[name] = k.value;
+  }
+  renamed["XX_Text"] = Text("XX_Text");
+  EXPECT_EQ(tambriltest::KeyOrder(out, "XX_Long"), order);
+  EXPECT_EQ(tambriltest::Read(out),
+            (Profile{{"First", {{"k", Text("v")}}}, {"XX_Long", renamed}, {"Last", {{"k2", Bytes{1, 0, 2}}}}}));
+}
+
 TEST_F(TambrilCopy, FastCopyOfAnApplicationWithoutKeysLinksNoKeys) {
   fixture::WriteFileBytes(in, fixture::BuildProfile({{"First", {{"k", Text("v")}}}, {"Lonely", {}},
                                                      {"Last", {{"k2", Text("w")}}}}));
