@@ -120,11 +120,12 @@ LONG DeleteSource(PCSZ pszApp, PCSZ pszKey) {
   return -1;
 }
 
-// Keys read and waiting to be written into the output together. The
-// values are read straight into one buffer, which is written out once it
-// holds kBatchBytes, so that the copy holds little beside the profiles
-// themselves however long an application is; the buffers serve every
-// application of the run.
+// Keys of one application read and waiting to be written into the output
+// together. The values are read straight into one buffer that grows
+// without being cleared; the buffers serve every application of the run.
+// The application goes in whole: the engine appends a new application to
+// a large file without reading the file back, which a piece of one would
+// not be.
 class KeyBatch {
  public:
   KeyBatch() = default;
@@ -138,7 +139,7 @@ class KeyBatch {
   // Room for the next value (kValueRoom bytes); null when memory ran out.
   BYTE* Room() {
     if (capacity_ - used_ >= kValueRoom) return values_ + used_;
-    size_t capacity = capacity_ == 0 ? kBatchBytes + kValueRoom : 2 * capacity_;
+    size_t capacity = capacity_ == 0 ? kFirstBytes : 2 * capacity_;
     BYTE* grown = static_cast<BYTE*>(IniRealloc(values_, capacity, 0));
     if (grown == nullptr) return nullptr;
     values_ = grown;
@@ -159,8 +160,6 @@ class KeyBatch {
       used_ += len;
     }
   }
-
-  bool Full() const { return used_ >= kBatchBytes; }
 
   // Writes the waiting keys with the rules of single writes: a
   // zero-length value that does not go in is passed over, any other
@@ -201,7 +200,7 @@ class KeyBatch {
   }
 
  private:
-  static constexpr size_t kBatchBytes = size_t{1} << 20;
+  static constexpr size_t kFirstBytes = (size_t{1} << 18) + kValueRoom;
   struct Entry {
     PCSZ key;
     const BYTE* data;  // a renamed value; null: at offset in the buffer
@@ -270,7 +269,6 @@ LONG CopyKeysTogether(PCSZ pszApp, PCSZ pszNewApp, PCSZ pszKeyList, ULONG ulList
       return FailAfterFlush(pszNewApp);
     }
     batch.Add(newKey, ownedKey, len, ownedValue, newLen);
-    if (batch.Full() && batch.Flush(pszNewApp) != 0) return -1;
   }
   return batch.Flush(pszNewApp);
 }

@@ -317,9 +317,8 @@ TEST_F(TambrilCopy, FastCopyWritesAPackedFile) {
   }
 }
 
-// An application whose values fill several megabytes is written in
-// pieces: a new output is still byte for byte the packed input, and a
-// renaming copy keeps every key, in order.
+// An application whose values fill megabytes: a new output is byte for
+// byte the packed input, and a renaming copy keeps every key, in order.
 TEST_F(TambrilCopy, ProfileCopyOfALongApplicationIsThePackedInput) {
   std::vector<fixture::KeySpec> keys;
   for (int i = 0; i < 40; ++i) {
