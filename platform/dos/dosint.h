@@ -2,6 +2,8 @@
 // callers outside platform/dos.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -49,6 +51,10 @@ struct PlatResolved {
   std::string full;       // full drive form ("C:\DIR\NAME"; host form "/..." when not on a drive)
   bool exists = false;    // the last component exists (lstat)
   bool isRoot = false;    // the path is a drive's root
+  // The lstat the walk made of the last component, when it exists and is
+  // no symbolic link (so it is the stat of the file the path names).
+  bool lastStatKnown = false;
+  struct stat lastStat {};
 };
 // Resolves pszPath (drive path, rooted, relative or a host path beginning
 // with "/"). Every component but the last must exist as a directory (3

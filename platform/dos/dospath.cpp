@@ -463,7 +463,24 @@ APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild) {
   // link may be passed only while it stays inside the drive.
   std::string cur = root;
   out.exists = true;
-  for (size_t i = 0; i < comps.size(); ++i) {
+  // Under the host's root, where a link may lead anywhere, a name whose
+  // components are all there as spelled is found by one lstat of the
+  // whole: the walk would find each as spelled, each but the last leading
+  // to a directory, and end on that same lstat.
+  size_t from = 0;
+  if (realRoot == "/" && !comps.empty() && comps.back().find_first_of("*?") == std::string::npos) {
+    std::string whole = JoinHost(root, comps, comps.size());
+    struct stat lst {};
+    if (::lstat(whole.c_str(), &lst) == 0) {
+      cur = whole;
+      from = comps.size();
+      if (!S_ISLNK(lst.st_mode)) {
+        out.lastStat = lst;
+        out.lastStatKnown = true;
+      }
+    }
+  }
+  for (size_t i = from; i < comps.size(); ++i) {
     bool last = i + 1 == comps.size();
     bool wild = last && comps[i].find_first_of("*?") != std::string::npos;
     int lookupErr = 0;
@@ -488,6 +505,10 @@ APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild) {
         return last ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
       }
     }
+    if (last && !S_ISLNK(lst.st_mode)) {
+      out.lastStat = lst;
+      out.lastStatKnown = true;
+    }
     if (!last && !S_ISDIR(lst.st_mode)) {
       // Only a link needs following to know; a directory is one already.
       struct stat dst {};
@@ -511,6 +532,19 @@ APIRET PlatResolvePath(PCSZ pszPath, std::string& hostPath) {
   APIRET rc = PlatResolve(pszPath, r);
   if (rc != NO_ERROR) return rc;
   hostPath = r.host;
+  return NO_ERROR;
+}
+
+APIRET PlatResolvePath(PCSZ pszPath, std::string& hostPath, struct stat* pStat, bool* pfStatKnown) {
+  PlatResolved r;
+  *pfStatKnown = false;
+  APIRET rc = PlatResolve(pszPath, r);
+  if (rc != NO_ERROR) return rc;
+  hostPath = r.host;
+  if (r.exists && r.lastStatKnown) {
+    *pStat = r.lastStat;
+    *pfStatKnown = true;
+  }
   return NO_ERROR;
 }
 

@@ -22,10 +22,15 @@
 
 #include "platform/os2def.h"
 
+struct stat;
+
 // Resolves an OS/2 path to a host path. The last component need not
 // exist (it keeps its spelling). Returns NO_ERROR, 3 when a directory on
 // the way is missing, 15 / 21 for the drive, 123 for a bad character.
 APIRET PlatResolvePath(PCSZ pszPath, std::string& hostPath);
+// The same, also handing back the stat of the file the path names when
+// the walk made one on the way (*pfStatKnown says whether it did).
+APIRET PlatResolvePath(PCSZ pszPath, std::string& hostPath, struct stat* pStat, bool* pfStatKnown);
 
 // The drive form of a host path ("Z:\home\u\OS2.INI" or the mapped letter
 // whose directory is the longest prefix).

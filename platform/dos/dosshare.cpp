@@ -67,9 +67,25 @@ bool HeldByOther(int fd, off_t which, off_t len = 1) {
   return fl.l_type != F_UNLCK;
 }
 
+// Neighbouring bytes are asked about in one query: another description
+// holds one of them exactly when it holds a lock within their range.
 bool Conflicts(int fd, const ShareBits& b) {
-  return (b.read && HeldByOther(fd, kDenyRead)) || (b.write && HeldByOther(fd, kDenyWrite)) ||
-         (b.denyRead && HeldByOther(fd, kHasRead)) || (b.denyWrite && HeldByOther(fd, kHasWrite));
+  bool ask[4] = {};
+  ask[kHasRead] = b.denyRead;
+  ask[kHasWrite] = b.denyWrite;
+  ask[kDenyRead] = b.read;
+  ask[kDenyWrite] = b.write;
+  for (off_t i = 0; i < 4;) {
+    if (!ask[i]) {
+      ++i;
+      continue;
+    }
+    off_t end = i;
+    while (end < 4 && ask[end]) ++end;
+    if (HeldByOther(fd, i, end - i)) return true;
+    i = end;
+  }
+  return false;
 }
 
 int ProbeFd(const std::string& hostPath) {

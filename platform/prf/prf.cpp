@@ -78,14 +78,25 @@ std::atomic<void (*)()> gDesktopResetHook{nullptr};
 // Profile names compare without regard to case, on their absolute host form.
 bool SameName(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
 
-bool ResolveHost(PCSZ name, std::string& host) {
+// `seen`, when given, gets the stat of the file that the walk over the
+// name made on the way, if it made one.
+bool ResolveHost(PCSZ name, std::string& host, prf::NameStat* seen = nullptr, bool* seenKnown = nullptr) {
+  if (seenKnown != nullptr) *seenKnown = false;
   if (name == nullptr || *name == '\0') return false;
   std::string path;
-  if (PlatResolvePath(name, path) != NO_ERROR || path.empty()) return false;
+  struct stat st {};
+  bool known = false;
+  if (PlatResolvePath(name, path, &st, &known) != NO_ERROR || path.empty()) return false;
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(path, ec);
   if (ec) return false;
   host = p.lexically_normal().string();
+  if (seen != nullptr && known && host == path) {
+    seen->exists = true;
+    seen->error = 0;
+    seen->st = st;
+    *seenKnown = true;
+  }
   return true;
 }
 
@@ -352,15 +363,16 @@ BOOL CopyName(const std::string& name, ULONG& cch, PSZ out) {
 
 HINI PrfOpenProfile(HAB, PCSZ pszFileName) {
   std::string host;
-  if (!ResolveHost(pszFileName, host)) {
+  prf::NameStat seen;
+  bool seenKnown = false;
+  if (!ResolveHost(pszFileName, host, &seen, &seenKnown)) {
     PlatSetPMError(PMERR_INI_OPEN_FAILED);
     return NULLHANDLE_INI;
   }
   std::lock_guard<std::mutex> guard(gTableMutex);
   EnsurePairNames();
   // The live files are reached only through their fixed handles.
-  prf::NameStat seen;
-  prf::IniFileStatName(host, seen);
+  if (!seenKnown) prf::IniFileStatName(host, seen);
   const struct stat& st = seen.st;
   for (int i = 0; i < 2; ++i) {
     bool same = SameName(host, gPair[i].host);

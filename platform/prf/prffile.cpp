@@ -19,6 +19,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -149,6 +150,23 @@ void SweepDeadCounters() {
   ::closedir(dir);
 }
 
+// This process's id, asked once and again in a forked child.
+std::atomic<pid_t> gThisProcess{0};
+
+pid_t ThisProcess() {
+  static const bool registered = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { gThisProcess.store(::getpid(), std::memory_order_relaxed); });
+    return true;
+  }();
+  (void)registered;
+  pid_t pid = gThisProcess.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    pid = ::getpid();
+    gThisProcess.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
+
 // Counters of files this process closed, still held (mapped, their
 // shared flock kept, so that no one removes them): the next open of the
 // same file takes its counter back without creating, sizing, mapping and
@@ -182,7 +200,7 @@ bool gKeptClosed = false;  // the process is ending: nothing is kept any more
 // its copy, as the lock belongs to both.
 void DropCounter(int fd, void* map, const char* name, pid_t owner) {
   ::munmap(map, kCounterBytes);
-  if (owner == ::getpid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::shm_unlink(name);
+  if (owner == ThisProcess() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::shm_unlink(name);
   ::close(fd);
 }
 
@@ -199,7 +217,7 @@ bool TakeKeptCounter(ProfileFile& file, const struct stat& fileStat) {
     if (kept.fd < 0 || kept.dev != file.dev || kept.ino != file.ino) continue;
     // Inherited across a fork (the lock is shared with the parent), or
     // made for a file with other rights: looked up afresh.
-    if (kept.owner != ::getpid() || kept.mode != (fileStat.st_mode & 0666) || kept.uid != fileStat.st_uid ||
+    if (kept.owner != ThisProcess() || kept.mode != (fileStat.st_mode & 0666) || kept.uid != fileStat.st_uid ||
         kept.gid != fileStat.st_gid) {
       DropKeptLocked(kept);
       return false;
@@ -221,7 +239,7 @@ bool TakeKeptCounter(ProfileFile& file, const struct stat& fileStat) {
 // Keeps the counter of a file being closed; false when it is not kept.
 bool KeepCounter(ProfileFile& file) {
   std::lock_guard<std::mutex> guard(gKeptMutex);
-  if (gKeptClosed || file.shmOwner != ::getpid() || file.shmName.size() >= sizeof KeptCounter{}.name) return false;
+  if (gKeptClosed || file.shmOwner != ThisProcess() || file.shmName.size() >= sizeof KeptCounter{}.name) return false;
   KeptCounter* slot = nullptr;
   for (KeptCounter& kept : gKept) {
     if (kept.fd < 0) {
@@ -309,7 +327,7 @@ void AttachCounter(ProfileFile& file, const struct stat& fileStat) {
     file.counterWritable = writable;
     file.shmFd = fd;
     file.shmName = name;
-    file.shmOwner = ::getpid();
+    file.shmOwner = ThisProcess();
     file.shmMode = mode;
     file.shmUid = fileStat.st_uid;
     file.shmGid = fileStat.st_gid;

@@ -214,4 +214,49 @@ TEST_F(PathTest, CodePageNamesReachUtf8Files) {
   EXPECT_EQ(host, Host("\xC3\xA4rger.txt"));
 }
 
+// Host paths resolve as a walk of their components would, spelled names
+// and links alike, and hand back the stat of the file they name when it
+// is there and no link.
+TEST_F(PathTest, HostPathsResolveAsTheWalkAndKnowTheirFile) {
+  ::mkdir(Host("Dir").c_str(), 0755);
+  WriteText(Host("Dir/File.ini"), "x");
+  ASSERT_EQ(::symlink(Host("Dir").c_str(), Host("ToDir").c_str()), 0);
+  ASSERT_EQ(::symlink("File.ini", Host("Dir/Link.ini").c_str()), 0);
+  struct stat file {};
+  ASSERT_EQ(::stat(Host("Dir/File.ini").c_str(), &file), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+    APIRET rc;
+    std::string host;
+    bool known;  // the stat names Dir/File.ini
+  };
+  const Case cases[] = {
+      {"as spelled", Host("Dir/File.ini"), NO_ERROR, Host("Dir/File.ini"), true},
+      {"other case", Host("DIR/file.INI"), NO_ERROR, Host("Dir/File.ini"), true},
+      {"through a linked directory", Host("ToDir/File.ini"), NO_ERROR, Host("ToDir/File.ini"), true},
+      {"a link itself", Host("Dir/Link.ini"), NO_ERROR, Host("Dir/Link.ini"), false},
+      {"missing", Host("Dir/None.ini"), NO_ERROR, Host("Dir/None.ini"), false},
+      {"below a file", Host("Dir/File.ini/x"), ERROR_PATH_NOT_FOUND, "", false},
+      {"below a missing directory", Host("Nowhere/File.ini"), ERROR_PATH_NOT_FOUND, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string host;
+    struct stat st {};
+    bool known = true;
+    ASSERT_EQ(PlatResolvePath(c.path.c_str(), host, &st, &known), c.rc);
+    if (c.rc != NO_ERROR) continue;
+    EXPECT_EQ(host, c.host);
+    EXPECT_EQ(known, c.known);
+    if (c.known) {
+      EXPECT_EQ(st.st_ino, file.st_ino);
+      EXPECT_EQ(st.st_dev, file.st_dev);
+    }
+    std::string plain;
+    ASSERT_EQ(PlatResolvePath(c.path.c_str(), plain), NO_ERROR);
+    EXPECT_EQ(plain, host);
+  }
+}
+
 }  // namespace
