@@ -87,7 +87,9 @@ void BM_ReadWholeProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadWholeProfile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// A profile of one key opened and closed (goal: under 20 microseconds).
+// A profile of one key opened and closed (goal: under 20 microseconds):
+// every open reads the file whole and holds it against plain writers,
+// while the file's change counter stays attached from one open to the next.
 void BM_OpenOneKeyProfile(benchmark::State& state) {
   std::string path = Dir() + "/one.ini";
   fixture::WriteFileBytes(path, fixture::BuildProfile({{"App", {{"Key", fixture::Text("v")}}}}));
@@ -100,6 +102,25 @@ void BM_OpenOneKeyProfile(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert) ;
 }
 BENCHMARK(BM_OpenOneKeyProfile)->Unit(benchmark::kMicrosecond);
+
+// The first open of a one-key profile in the process, for comparison: its
+// change counter is made (or found) and mapped, and one kept for another
+// file is given up.
+void BM_OpenNewOneKeyProfile(benchmark::State& state) {
+  const fixture::Bytes bytes = fixture::BuildProfile({{"App", {{"Key", fixture::Text("v")}}}});
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string path = Dir() + "/new" + std::to_string(round++ % 64) + ".ini";
+    std::filesystem::remove(path);
+    fixture::WriteFileBytes(path, bytes);
+    state.ResumeTiming();
+    HINI h = PrfOpenProfile(0, path.c_str());
+    benchmark::DoNotOptimize(h);
+    PrfCloseProfile(h);
+  }
+}
+BENCHMARK(BM_OpenNewOneKeyProfile)->Unit(benchmark::kMicrosecond);
 
 // Single-key writes of new keys into a 1 MB profile, each a write that
 // every other process sees and that survives a kill (goal: at least

@@ -8,12 +8,16 @@ set -euo pipefail
 build=${1:-build}
 bench="$build/bench/bench_prf"
 [ -x "$bench" ] || { echo "no $bench: build first" >&2; exit 1; }
-"$bench" --benchmark_filter='ReadWholeProfile|OpenOneKeyProfile|SingleWritesInto1MB' --benchmark_format=json \
+# The open takes microseconds, so the load of a busy machine shows in one
+# run: its figure is the median of five.
+open_us=$("$bench" --benchmark_filter='OpenOneKeyProfile$' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
+  awk '/"name":/ { median = ($2 ~ /_median/) } median && /"open_us":/ { gsub(/,/, "", $2); printf "%.3f", $2 * 1e6 }')
+"$bench" --benchmark_filter='ReadWholeProfile|SingleWritesInto1MB' --benchmark_format=json \
     2>/dev/null |
-  awk '
+  awk -v open="$open_us" '
     /"name":/ { gsub(/[",]/, "", $2); name = $2 }
     /"ratio":/ { gsub(/,/, "", $2); ratio[name] = $2 }
-    /"open_us":/ { gsub(/,/, "", $2); open = $2 * 1e6 }
     /"writes_per_s":/ { gsub(/,/, "", $2); writes = $2 }
     function line(what, figure, limit, atMost) {
       met = atMost ? (figure <= limit) : (figure >= limit)

@@ -59,8 +59,9 @@ struct PlatResolved {
 // Resolves pszPath (drive path, rooted, relative or a host path beginning
 // with "/"). Every component but the last must exist as a directory (3
 // otherwise); the last keeps its spelling when it does not exist.
-// fAllowWild lets the last component hold "*" and "?".
-APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild = false);
+// fAllowWild lets the last component hold "*" and "?"; without fFull the
+// drive form is not made (`full` stays empty).
+APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild = false, bool fFull = true);
 
 // The full drive form of a path without touching the file system beyond
 // the current directory.

@@ -395,7 +395,7 @@ bool PlatWildMatch(const std::string& pattern, const std::string& name) {
   return pi == p.size();
 }
 
-APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild) {
+APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild, bool fFull) {
   out = PlatResolved();
   if (pszPath == nullptr || *pszPath == '\0') return ERROR_PATH_NOT_FOUND;
   std::string path = PlatToHostName(pszPath);
@@ -519,7 +519,8 @@ APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild) {
   }
   out.host = cur;
   out.isRoot = comps.empty();
-  if (hostForm) {
+  if (!fFull) {
+  } else if (hostForm) {
     out.full = PlatHostToDrivePath(out.host);
   } else {
     out.full = JoinDrive(letter, comps);
@@ -529,7 +530,7 @@ APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild) {
 
 APIRET PlatResolvePath(PCSZ pszPath, std::string& hostPath) {
   PlatResolved r;
-  APIRET rc = PlatResolve(pszPath, r);
+  APIRET rc = PlatResolve(pszPath, r, false, false);
   if (rc != NO_ERROR) return rc;
   hostPath = r.host;
   return NO_ERROR;
@@ -538,7 +539,7 @@ APIRET PlatResolvePath(PCSZ pszPath, std::string& hostPath) {
 APIRET PlatResolvePath(PCSZ pszPath, std::string& hostPath, struct stat* pStat, bool* pfStatKnown) {
   PlatResolved r;
   *pfStatKnown = false;
-  APIRET rc = PlatResolve(pszPath, r);
+  APIRET rc = PlatResolve(pszPath, r, false, false);
   if (rc != NO_ERROR) return rc;
   hostPath = r.host;
   if (r.exists && r.lastStatKnown) {

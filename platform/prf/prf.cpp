@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -78,6 +79,22 @@ std::atomic<void (*)()> gDesktopResetHook{nullptr};
 // Profile names compare without regard to case, on their absolute host form.
 bool SameName(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
 
+// Whether a path is absolute and already in its normal form: no empty,
+// "." or ".." component and no trailing slash.
+bool IsAbsoluteAndNormal(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path.size() == 1) return true;
+  if (path.back() == '/') return false;
+  for (size_t at = 0; at < path.size();) {
+    size_t end = path.find('/', at + 1);
+    if (end == std::string::npos) end = path.size();
+    std::string_view part(path.data() + at + 1, end - at - 1);
+    if (part.empty() || part == "." || part == "..") return false;
+    at = end;
+  }
+  return true;
+}
+
 // `seen`, when given, gets the stat of the file that the walk over the
 // name made on the way, if it made one.
 bool ResolveHost(PCSZ name, std::string& host, prf::NameStat* seen = nullptr, bool* seenKnown = nullptr) {
@@ -87,11 +104,16 @@ bool ResolveHost(PCSZ name, std::string& host, prf::NameStat* seen = nullptr, bo
   struct stat st {};
   bool known = false;
   if (PlatResolvePath(name, path, &st, &known) != NO_ERROR || path.empty()) return false;
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(path, ec);
-  if (ec) return false;
-  host = p.lexically_normal().string();
-  if (seen != nullptr && known && host == path) {
+  if (IsAbsoluteAndNormal(path)) {
+    host = std::move(path);
+  } else {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    if (ec) return false;
+    host = p.lexically_normal().string();
+    known = known && host == path;
+  }
+  if (seen != nullptr && known) {
     seen->exists = true;
     seen->error = 0;
     seen->st = st;
