@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Times the copy tool on a 2 MB profile of 10,000 keys and on a 20 MB one
-# of 100,000 keys beside cp of the same file: each command is timed on its
-# own (nothing else inside the timed run), and the median and the minimum
-# of the runs are printed, with the profile copy's peak memory beside the
-# file's size. Lines beginning "goal:" state a goal, its figure and whether
-# it is met.
+# of 100,000 keys beside cp of the same file, and on a profile of one key
+# (what any run costs): each command is timed on its own (nothing else
+# inside the timed run), the commands take turns round by round, and the
+# median and the minimum of the runs are printed, with the profile copy's
+# peak memory beside the file's size. Lines beginning "goal:" state a goal,
+# its figure and whether it is met.
 #   bench/tambril.sh [build directory, default build] [runs, default 9]
 set -euo pipefail
 build=${1:-build}
@@ -43,21 +44,31 @@ make_input() {
   ' "$2" "$3" > "$1"
 }
 
-# Median and minimum in microseconds of $runs runs of the command, each
-# timed alone with a fresh output. The times are the shell's own clock
+# Runs each of the named commands (shell functions) once per round, $runs
+# rounds, each with a fresh output, so that a change in the machine's load
+# falls on all of them alike; prints one line per command: the median and
+# the minimum in microseconds. The times are the shell's own clock
 # (microseconds since the epoch): reading it starts no process, so nothing
 # but the command is timed.
-timed() {
-  local times=() start end
+rounds() {
+  local -A times=()
+  local c start end
   for ((i = 0; i < runs; i++)); do
-    rm -f out.ini
-    start=${EPOCHREALTIME/[.,]/}
-    "$@" >/dev/null
-    end=${EPOCHREALTIME/[.,]/}
-    times+=($((10#$end - 10#$start)))
+    for c in "$@"; do
+      rm -f out.ini
+      start=${EPOCHREALTIME/[.,]/}
+      "$c" >/dev/null
+      end=${EPOCHREALTIME/[.,]/}
+      times[$c]+="$((10#$end - 10#$start)) "
+    done
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)], a[1]}'
+  for c in "$@"; do
+    printf '%s\n' ${times[$c]} | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)], a[1]}'
+  done
 }
+run_cp() { cp in.ini out.ini; }
+run_fast() { "$tool" -Iin.ini -Oout.ini -T -Y; }
+run_profile() { "$tool" -Iin.ini -Oout.ini -Y; }
 ratio() { awk "BEGIN{printf \"%.1f\", $1/($2>0?$2:1)}"; }
 goal() {  # name figure limit
   local met
@@ -66,11 +77,14 @@ goal() {  # name figure limit
 }
 
 printf '%-22s %12s %12s %8s\n' "copy" "median us" "min us" "x cp"
+# What a run of the tool costs whatever it copies: its start, the opens and
+# the closes of a profile of one key.
+make_input in.ini 1 1
+{ read -r one_med one_min; } < <(rounds run_profile)
+printf '%-22s %12d %12d %8s\n' "profile copy 1 key" "$one_med" "$one_min" ""
 for size in 2 20; do
   if [ "$size" = 2 ]; then make_input in.ini 100 100; else make_input in.ini 100 1000; fi
-  read -r cp_med cp_min < <(timed cp in.ini out.ini)
-  read -r fast_med fast_min < <(timed "$tool" -Iin.ini -Oout.ini -T -Y)
-  read -r prf_med prf_min < <(timed "$tool" -Iin.ini -Oout.ini -Y)
+  { read -r cp_med cp_min; read -r fast_med fast_min; read -r prf_med prf_min; } < <(rounds run_cp run_fast run_profile)
   rm -f out.ini
   peak_kb=$( { /usr/bin/time -f '%M' "$tool" -Iin.ini -Oout.ini -Y >/dev/null; } 2>&1 | tail -n 1)
   bytes=$(stat -c %s in.ini)
