@@ -33,10 +33,11 @@ const std::string& Dir() {
   return dir;
 }
 
-double ReadBytesSeconds(const std::string& path) {
+// The plain read the engine is measured against: open, read and close of
+// the file into a buffer allocated (and touched) beforehand.
+double ReadBytesSeconds(const std::string& path, std::vector<char>& buf) {
   auto start = std::chrono::steady_clock::now();
   int fd = ::open(path.c_str(), O_RDONLY);
-  std::vector<char> buf(std::filesystem::file_size(path));
   size_t got = 0;
   while (got < buf.size()) {
     ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
@@ -57,10 +58,11 @@ void BM_ReadWholeProfile(benchmark::State& state) {
   std::vector<char> list(1 << 20);
   std::vector<char> keys(8 << 20);
   std::vector<char> value(65536);
+  std::vector<char> plain(std::filesystem::file_size(path));
   double engine = 0;
   double bytes = 0;
   for (auto _ : state) {
-    bytes += ReadBytesSeconds(path);
+    bytes += ReadBytesSeconds(path, plain);
     auto start = std::chrono::steady_clock::now();
     HINI h = PrfOpenProfile(0, path.c_str());
     ULONG len = static_cast<ULONG>(list.size());
@@ -151,10 +153,11 @@ BENCHMARK(BM_SingleWritesInto1MB)->Unit(benchmark::kMillisecond);
 // The open alone: reading and indexing the file.
 void BM_OpenProfile(benchmark::State& state) {
   std::string path = MakeProfile(Dir(), "open.ini", 10000, 180);
+  std::vector<char> plain(std::filesystem::file_size(path));
   double engine = 0;
   double bytes = 0;
   for (auto _ : state) {
-    bytes += ReadBytesSeconds(path);
+    bytes += ReadBytesSeconds(path, plain);
     auto start = std::chrono::steady_clock::now();
     HINI h = PrfOpenProfile(0, path.c_str());
     PrfCloseProfile(h);
