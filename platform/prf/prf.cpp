@@ -260,7 +260,7 @@ ProfileFile* Lookup(HINI hini, ULONG& rc) {
 struct Found {
   const uint8_t* data = nullptr;  // a value
   size_t size = 0;
-  const prf::Bytes* image = nullptr;
+  const prf::ImageBytes* image = nullptr;
   const prf::Index* apps = nullptr;    // the application list
   const prf::AppEntry* keys = nullptr; // the key list of an application
 

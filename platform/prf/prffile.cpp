@@ -416,35 +416,45 @@ ULONG Load(ProfileFile& file, bool exclusive) {
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) return PMERR_INI_READ_FAILED;
   if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull) return PMERR_INI_FILE_CORRUPT;
-  Bytes bytes(static_cast<size_t>(st.st_size));
+  // Read straight into the copy, whose pages serve again: what it held is
+  // read anew. Until the read is known good the copy counts as unread and
+  // holds nothing an index could point into.
+  ImageBytes& bytes = file.image;
+  file.index = Index{};
+  bytes.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
-  if (!ReadAll(file.fd, bytes.data(), bytes.size(), 0, got)) return PMERR_INI_READ_FAILED;
+  if (!ReadAll(file.fd, bytes.data(), bytes.size(), 0, got)) {
+    bytes.clear();
+    return PMERR_INI_READ_FAILED;
+  }
   bytes.resize(got);
 
   uint32_t start = 0;
   uint32_t length = 0;
   if (IniJournalFind(bytes.data(), bytes.size(), start, length)) {
-    Bytes packed(bytes.begin() + start, bytes.begin() + start + length);
-    // The header mark in bytes 0-1 belongs to whoever set it; it is never
-    // copied from the journal.
-    if (bytes.size() >= 4) std::memcpy(packed.data(), bytes.data(), 4);
+    // The packed image moves to the front. The header mark in bytes 0-1
+    // belongs to whoever set it; it is never taken from the journal.
+    std::memmove(bytes.data() + 4, bytes.data() + start + 4, length - 4);
+    bytes.resize(length);
     if (exclusive && file.writable) {
       file.journalCompleted = true;
-      if (!WriteAll(file.fd, packed.data() + 4, packed.size() - 4, 4) || ::fdatasync(file.fd) != 0 ||
-          ::ftruncate(file.fd, static_cast<off_t>(packed.size())) != 0)
+      if (!WriteAll(file.fd, bytes.data() + 4, bytes.size() - 4, 4) || ::fdatasync(file.fd) != 0 ||
+          ::ftruncate(file.fd, static_cast<off_t>(bytes.size())) != 0) {
+        bytes.clear();
         return PMERR_INI_WRITE_FAILED;
+      }
       file.wrote = true;
     } else {
       file.fromJournal = true;
     }
-    bytes = std::move(packed);
   }
 
-  Index index;
-  ParseResult result = IniImageParse(bytes.data(), bytes.size(), index);
-  if (result == ParseResult::Refused || result == ParseResult::Damaged) return PMERR_INI_FILE_CORRUPT;
-  file.image = std::move(bytes);
-  file.index = std::move(index);
+  ParseResult result = IniImageParse(bytes.data(), bytes.size(), file.index);
+  if (result == ParseResult::Refused || result == ParseResult::Damaged) {
+    file.index = Index{};
+    bytes.clear();
+    return PMERR_INI_FILE_CORRUPT;
+  }
   file.loaded = true;
   NoteBase(file);
   NoteStamp(file);
@@ -863,7 +873,7 @@ struct LoggedWrite {
 };
 
 // A name of a record, from the copy or from the appended bytes read.
-bool RecordName(const Bytes& image, const Bytes& tail, uint64_t tailAt, uint32_t record, bool app, std::string& name) {
+bool RecordName(const ImageBytes& image, const Bytes& tail, uint64_t tailAt, uint32_t record, bool app, std::string& name) {
   auto bytesAt = [&](uint64_t off, uint64_t len) -> const uint8_t* {
     if (off + len <= image.size()) return image.data() + off;
     if (off >= tailAt && off + len <= tailAt + tail.size()) return tail.data() + (off - tailAt);
@@ -1147,7 +1157,7 @@ void StartAppender(ProfileFile& file) {
   ap.lastApp = last >= 0 ? file.index.apps[static_cast<size_t>(last)].record : 0;
   ap.size = file.image.size();
   ap.active = true;
-  Bytes().swap(file.image);
+  file.image.release();
   file.index = Index{};
   file.loaded = false;
 }

@@ -57,7 +57,7 @@ struct ProfileFile {
   ino_t ino = 0;
   std::string hostPath;
 
-  Bytes image;  // the file's bytes as last read or written by us
+  ImageBytes image;  // the file's bytes as last read or written by us
   Index index;
   bool loaded = false;
   bool fromJournal = false;  // read from the tail of an unfinished pack

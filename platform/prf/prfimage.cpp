@@ -33,28 +33,61 @@ constexpr uint32_t SKIP_BLOCK_MIN_NEXT = 0x00FFFFFFu;
 
 // A name must lie inside the image and its length field must count exactly
 // its characters and the terminating zero.
-bool CheckName(const uint8_t* data, size_t size, uint64_t off, uint32_t lenField, uint32_t& chars) {
+inline bool CheckName(const uint8_t* data, size_t size, uint64_t off, uint32_t lenField, uint32_t& chars) {
   if (lenField == 0 || off + lenField > size) return false;
-  const void* zero = std::memchr(data + off, 0, lenField);
-  if (zero != data + off + lenField - 1) return false;
+  const uint8_t* name = data + off;
+  if (name[lenField - 1] != 0) return false;
+  // Names are mostly short, where a library call costs more than the look.
+  if (lenField <= 32) {
+    for (uint32_t i = 0; i + 1 < lenField; ++i)
+      if (name[i] == 0) return false;
+  } else if (std::memchr(name, 0, lenField - 1) != nullptr) {
+    return false;
+  }
   chars = lenField - 1;
   return true;
 }
 
-// Record starts already met, one bit per byte of the image: a link that
-// leads to one of them again would loop or share a record between chains.
+// Record starts already met: a link that leads to one of them again would
+// loop or share a record between chains. A link beyond every record met
+// so far cannot, and files mostly link forward only: the table of starts
+// (one bit per byte of the image) is made only when a link first leads
+// back, from the records met until then.
 class Visited {
  public:
-  explicit Visited(size_t size) : bits_((size + 63) / 64, 0) {}
-  bool Mark(uint64_t off) {
+  explicit Visited(size_t size) : size_(size) {}
+  // False when `off` was met before.
+  bool Mark(uint64_t off, const Index& index, const std::vector<KeyEntry>& keys, uint64_t app) {
+    if (!any_ || off > high_) {
+      any_ = true;
+      high_ = off;
+      if (!bits_.empty()) Set(off);
+      return true;
+    }
+    if (bits_.empty()) {
+      bits_.assign((size_ + 63) / 64, 0);
+      for (const AppEntry& a : index.apps) {
+        Set(a.record);
+        for (const KeyEntry& k : a.keys) Set(k.record);
+      }
+      if (app != kNoApp) Set(app);
+      for (const KeyEntry& k : keys) Set(k.record);
+    }
+    return Set(off);
+  }
+  static constexpr uint64_t kNoApp = ~uint64_t{0};
+
+ private:
+  bool Set(uint64_t off) {
     uint64_t& word = bits_[off / 64];
     uint64_t bit = uint64_t{1} << (off % 64);
     if (word & bit) return false;
     word |= bit;
     return true;
   }
-
- private:
+  size_t size_;
+  bool any_ = false;
+  uint64_t high_ = 0;
   std::vector<uint64_t> bits_;
 };
 
@@ -93,6 +126,9 @@ ParseResult IniImageParse(const uint8_t* data, size_t size, Index& index) {
 
   Visited visited(size);
   index.liveBytes = HEADER_SIZE;
+  // An application's keys are gathered here first, so that its own list
+  // is made once at its final size.
+  std::vector<KeyEntry> keys;
   uint64_t shift = 0;  // raised by 20 for every skip block met
   uint32_t next = Get32(data + HDR_FIRST_APP);
   while (next != 0) {
@@ -108,7 +144,8 @@ ParseResult IniImageParse(const uint8_t* data, size_t size, Index& index) {
       }
       break;
     }
-    if (!visited.Mark(phys)) return ParseResult::Damaged;
+    keys.clear();
+    if (!visited.Mark(phys, index, keys, Visited::kNoApp)) return ParseResult::Damaged;
     const uint8_t* rec = data + phys;
     AppEntry app;
     app.record = static_cast<uint32_t>(phys);
@@ -120,7 +157,7 @@ ParseResult IniImageParse(const uint8_t* data, size_t size, Index& index) {
     while (keyNext != 0) {
       uint64_t kp = keyNext + shift;
       if (kp + KEY_RECORD_SIZE > size) return ParseResult::Damaged;
-      if (!visited.Mark(kp)) return ParseResult::Damaged;
+      if (!visited.Mark(kp, index, keys, phys)) return ParseResult::Damaged;
       const uint8_t* krec = data + kp;
       KeyEntry key;
       key.record = static_cast<uint32_t>(kp);
@@ -132,17 +169,17 @@ ParseResult IniImageParse(const uint8_t* data, size_t size, Index& index) {
       if (key.valueLen != 0 && valueOff + key.valueLen > size) return ParseResult::Damaged;
       key.valueOff = key.valueLen != 0 ? static_cast<uint32_t>(valueOff) : 0;
       index.liveBytes += KEY_RECORD_SIZE + key.nameLen + 1 + key.valueLen;
-      app.keys.push_back(key);
+      keys.push_back(key);
       keyNext = Get32(krec + KEY_NEXT);
     }
+    app.keys.assign(keys.begin(), keys.end());
     app.liveKeys = static_cast<uint32_t>(app.keys.size());
     // Relinking stores offsets as the file holds them; with a displacement
     // in force the file is packed before it is written.
     if (shift != 0) index.irregular = true;
     index.liveBytes += APP_RECORD_SIZE + app.nameLen + 1;
-    std::string name(reinterpret_cast<const char*>(data + app.nameOff), app.nameLen);
-    if (!index.appMap.emplace(std::move(name), static_cast<uint32_t>(index.apps.size())).second)
-      index.duplicateApps = true;
+    index.appMap.Add(IniNameHash(reinterpret_cast<const char*>(data + app.nameOff), app.nameLen),
+                     static_cast<uint32_t>(index.apps.size()));
     index.apps.push_back(std::move(app));
     next = Get32(rec + APP_NEXT);
   }
@@ -182,7 +219,7 @@ bool IniImageIsRegular(const uint8_t* data, size_t size, Index& index) {
   return true;
 }
 
-std::string_view IniImageName(const Bytes& image, uint32_t off, uint32_t len) {
+std::string_view IniImageName(const ImageBytes& image, uint32_t off, uint32_t len) {
   return {reinterpret_cast<const char*>(image.data() + off), len};
 }
 
@@ -215,7 +252,7 @@ inline bool SameBytes(const uint8_t* a, const char* b, size_t n) {
 // twice (size, then data) and then for the next one: those are answered
 // without hashing.
 template <typename Entry>
-long FromHint(const Bytes& image, const std::vector<Entry>& entries, uint32_t& hint, std::string_view name) {
+long FromHint(const ImageBytes& image, const std::vector<Entry>& entries, uint32_t& hint, std::string_view name) {
   for (size_t i = hint; i < entries.size() && i <= size_t{hint} + 1; ++i) {
     const Entry& e = entries[i];
     // Neighbouring names mostly differ in their last character.
@@ -231,7 +268,7 @@ long FromHint(const Bytes& image, const std::vector<Entry>& entries, uint32_t& h
 // Live names, each followed by a zero, then the closing zero, cut after
 // `room` bytes.
 template <typename Entry>
-size_t CopyNames(const Bytes& image, const std::vector<Entry>& entries, uint8_t* out, size_t room) {
+size_t CopyNames(const ImageBytes& image, const std::vector<Entry>& entries, uint8_t* out, size_t room) {
   size_t n = 0;
   for (const Entry& e : entries) {
     if (e.dead) continue;
@@ -248,17 +285,60 @@ size_t CopyNames(const Bytes& image, const std::vector<Entry>& entries, uint8_t*
 
 }  // namespace
 
-long IniImageFindApp(const Bytes& image, Index& index, std::string_view name) {
-  long hit = FromHint(image, index.apps, index.appHint, name);
-  if (hit >= 0) return hit;
-  auto it = index.appMap.find(name);
-  if (it == index.appMap.end()) return -1;
-  index.appHint = it->second;
-  return it->second;
+uint32_t IniNameHash(const char* name, size_t length) {
+  // Eight bytes a step, mixed by multiplication; the last step takes the
+  // final eight bytes (overlapping), so that no byte past the name is read.
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = length * kMul;
+  const auto* p = reinterpret_cast<const uint8_t*>(name);
+  if (length >= 8) {
+    size_t i = 0;
+    for (; i + 8 < length; i += 8) h = (h ^ Load64(p + i)) * kMul;
+    h = (h ^ Load64(p + length - 8)) * kMul;
+  } else if (length >= 4) {
+    h = (h ^ (Load32(p) | uint64_t{Load32(p + length - 4)} << 32)) * kMul;
+  } else if (length != 0) {
+    h = (h ^ (p[0] | uint64_t{p[length / 2]} << 8 | uint64_t{p[length - 1]} << 16)) * kMul;
+  }
+  h ^= h >> 29;
+  h *= kMul;
+  return static_cast<uint32_t>(h >> 32);
 }
 
-long IniImageFindKey(const Bytes& image, AppEntry& app, std::string_view name) {
-  // Small applications are searched directly; a map pays off only for
+void NameTable::reserve(size_t count) {
+  size_t want = 16;
+  while (want < count * 2) want *= 2;
+  if (want <= slots_.size()) return;
+  std::vector<uint64_t> old = std::move(slots_);
+  slots_.assign(want, 0);
+  for (uint64_t slot : old)
+    if (slot != 0) Place(slot);
+}
+
+void NameTable::Place(uint64_t slot) {
+  const size_t mask = slots_.size() - 1;
+  size_t i = static_cast<uint32_t>(slot >> 32) & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = slot;
+}
+
+void NameTable::Add(uint32_t hash, uint32_t index) {
+  // At most half full, so that a probe soon meets an empty slot.
+  if ((used_ + 1) * 2 > slots_.size()) reserve(used_ + 1);
+  Place(uint64_t{hash} << 32 | (uint64_t{index} + 1));
+  ++used_;
+}
+
+long IniImageFindApp(const ImageBytes& image, Index& index, std::string_view name) {
+  long hit = FromHint(image, index.apps, index.appHint, name);
+  if (hit >= 0) return hit;
+  hit = index.appMap.Find(image.data(), index.apps, name, IniNameHash(name.data(), name.size()));
+  if (hit >= 0) index.appHint = static_cast<uint32_t>(hit);
+  return hit;
+}
+
+long IniImageFindKey(const ImageBytes& image, AppEntry& app, std::string_view name) {
+  // Small applications are searched directly; a table pays off only for
   // the long ones.
   constexpr size_t kMapThreshold = 12;
   long hit = FromHint(image, app.keys, app.hint, name);
@@ -266,7 +346,7 @@ long IniImageFindKey(const Bytes& image, AppEntry& app, std::string_view name) {
   if (app.keys.size() <= kMapThreshold && !app.keyMapBuilt) {
     for (size_t i = 0; i < app.keys.size(); ++i) {
       const KeyEntry& key = app.keys[i];
-      if (!key.dead && IniImageName(image, key.nameOff, key.nameLen) == name) {
+      if (!key.dead && key.nameLen == name.size() && SameBytes(image.data() + key.nameOff, name.data(), name.size())) {
         app.hint = static_cast<uint32_t>(i);
         return static_cast<long>(i);
       }
@@ -277,42 +357,15 @@ long IniImageFindKey(const Bytes& image, AppEntry& app, std::string_view name) {
     app.keyMap.reserve(app.keys.size());
     for (size_t i = 0; i < app.keys.size(); ++i) {
       const KeyEntry& key = app.keys[i];
-      if (!key.dead &&
-          !app.keyMap.emplace(std::string(IniImageName(image, key.nameOff, key.nameLen)), static_cast<uint32_t>(i))
-               .second)
-        app.duplicateKeys = true;
+      if (!key.dead)
+        app.keyMap.Add(IniNameHash(reinterpret_cast<const char*>(image.data() + key.nameOff), key.nameLen),
+                       static_cast<uint32_t>(i));
     }
     app.keyMapBuilt = true;
   }
-  auto it = app.keyMap.find(name);
-  if (it == app.keyMap.end()) return -1;
-  app.hint = it->second;
-  return it->second;
-}
-
-void IniImageForgetApp(const Bytes& image, Index& index, std::string_view name) {
-  index.appMap.erase(std::string(name));
-  if (!index.duplicateApps) return;
-  for (size_t i = 0; i < index.apps.size(); ++i) {
-    const AppEntry& app = index.apps[i];
-    if (!app.dead && IniImageName(image, app.nameOff, app.nameLen) == name) {
-      index.appMap.emplace(std::string(name), static_cast<uint32_t>(i));
-      return;
-    }
-  }
-}
-
-void IniImageForgetKey(const Bytes& image, AppEntry& app, std::string_view name) {
-  if (!app.keyMapBuilt) return;
-  app.keyMap.erase(std::string(name));
-  if (!app.duplicateKeys) return;
-  for (size_t i = 0; i < app.keys.size(); ++i) {
-    const KeyEntry& key = app.keys[i];
-    if (!key.dead && IniImageName(image, key.nameOff, key.nameLen) == name) {
-      app.keyMap.emplace(std::string(name), static_cast<uint32_t>(i));
-      return;
-    }
-  }
+  hit = app.keyMap.Find(image.data(), app.keys, name, IniNameHash(name.data(), name.size()));
+  if (hit >= 0) app.hint = static_cast<uint32_t>(hit);
+  return hit;
 }
 
 Bytes IniImageHeader(uint32_t signature, uint32_t firstApp, uint32_t fileSize) {
@@ -356,7 +409,7 @@ void IniImageEncodeApp(Bytes& out, uint32_t at, uint32_t next, bool withKey, std
   out.push_back(0);
 }
 
-Bytes IniImagePack(const Bytes& image, const Index& index) {
+Bytes IniImagePack(const ImageBytes& image, const Index& index) {
   Bytes out;
   out.reserve(static_cast<size_t>(index.liveBytes));
   uint32_t signature = image.size() >= 4 ? Get32(image.data()) : SIG_LAYOUT1;
@@ -389,7 +442,7 @@ Bytes IniImagePack(const Bytes& image, const Index& index) {
   return out;
 }
 
-Bytes IniImageAppList(const Bytes& image, const Index& index) {
+Bytes IniImageAppList(const ImageBytes& image, const Index& index) {
   Bytes out;
   out.reserve(IniImageAppListSize(index));
   for (const AppEntry& app : index.apps) {
@@ -401,7 +454,7 @@ Bytes IniImageAppList(const Bytes& image, const Index& index) {
   return out;
 }
 
-Bytes IniImageKeyList(const Bytes& image, const AppEntry& app) {
+Bytes IniImageKeyList(const ImageBytes& image, const AppEntry& app) {
   Bytes out;
   out.reserve(IniImageKeyListSize(app));
   for (const KeyEntry& key : app.keys) {
@@ -413,11 +466,11 @@ Bytes IniImageKeyList(const Bytes& image, const AppEntry& app) {
   return out;
 }
 
-size_t IniImageCopyAppList(const Bytes& image, const Index& index, uint8_t* out, size_t room) {
+size_t IniImageCopyAppList(const ImageBytes& image, const Index& index, uint8_t* out, size_t room) {
   return CopyNames(image, index.apps, out, room);
 }
 
-size_t IniImageCopyKeyList(const Bytes& image, const AppEntry& app, uint8_t* out, size_t room) {
+size_t IniImageCopyKeyList(const ImageBytes& image, const AppEntry& app, uint8_t* out, size_t room) {
   return CopyNames(image, app.keys, out, room);
 }
 

@@ -4,22 +4,62 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "platform/prf/prfbuffer.h"
 
 namespace prf {
 
 using Bytes = std::vector<uint8_t>;
 
-// Name maps answer a lookup by string_view without building a string.
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+// The hash of a name, as the name tables use it.
+uint32_t IniNameHash(const char* name, size_t length);
+
+// Names looked up by a hash of their bytes in the image. The table holds
+// entry numbers and a part of each hash, never the names themselves, so
+// that the image may grow and move under it. A lookup compares the bytes
+// in the image and answers the first live entry of the name in stored
+// order; dead entries and numbers past the end of the list are passed
+// over, so that nothing ever has to be taken out of the table.
+class NameTable {
+ public:
+  // Adds entry `index` named `name` (answers like a map's emplace).
+  std::pair<uint32_t, bool> emplace(std::string_view name, uint32_t index) {
+    Add(IniNameHash(name.data(), name.size()), index);
+    return {index, true};
+  }
+  void Add(uint32_t hash, uint32_t index);
+  void reserve(size_t count);
+  void clear() { *this = NameTable{}; }
+  bool empty() const { return used_ == 0; }
+
+  // The first live entry named `name` whose hash is `hash`; -1 for none.
+  template <typename Entry>
+  long Find(const uint8_t* image, const std::vector<Entry>& entries, std::string_view name, uint32_t hash) const {
+    if (slots_.empty()) return -1;
+    const size_t mask = slots_.size() - 1;
+    long best = -1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const uint64_t slot = slots_[i];
+      if (slot == 0) return best;
+      if (static_cast<uint32_t>(slot >> 32) != hash) continue;
+      const auto at = static_cast<uint32_t>(slot) - 1;
+      if (at >= entries.size() || (best >= 0 && at >= static_cast<size_t>(best))) continue;
+      const Entry& e = entries[at];
+      if (!e.dead && e.nameLen == name.size() && std::memcmp(image + e.nameOff, name.data(), name.size()) == 0)
+        best = at;
+    }
+  }
+
+ private:
+  void Place(uint64_t slot);
+  std::vector<uint64_t> slots_;  // hash << 32 | entry + 1; 0: empty
+  size_t used_ = 0;
 };
-using NameMap = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
 
 constexpr uint32_t SIG_LAYOUT1 = 0xFFFFFFFFu;
 constexpr uint32_t SIG_LAYOUT1_EA = 0xFFFF0000u;  // the header mark of a closed EA file
@@ -62,19 +102,16 @@ struct AppEntry {
   std::vector<KeyEntry> keys;  // in stored (chain) order
   uint32_t liveKeys = 0;
   bool dead = false;
-  // Built on the first lookup in a large application; names are copies so
-  // that the image may grow under them.
-  NameMap keyMap;
+  // Built on the first lookup in a large application.
+  NameTable keyMap;
   bool keyMapBuilt = false;
   uint32_t hint = 0;  // the key found last: lists are read in stored order
-  bool duplicateKeys = false;  // the map holds only the first of equal names
 };
 
 struct Index {
   std::vector<AppEntry> apps;  // in stored (chain) order
-  NameMap appMap;
+  NameTable appMap;
   uint32_t appHint = 0;
-  bool duplicateApps = false;  // the map holds only the first of equal names
   uint32_t liveApps = 0;
   uint64_t liveBytes = 0;  // size the live content takes when packed, header included
   // The image holds 20-byte skip blocks, overlapping items, records inside
@@ -95,21 +132,22 @@ ParseResult IniImageParse(const uint8_t* data, size_t size, Index& index);
 // Decides (once per read image) whether in-place relinking is safe.
 bool IniImageIsRegular(const uint8_t* data, size_t size, Index& index);
 
-std::string_view IniImageName(const Bytes& image, uint32_t off, uint32_t len);
+std::string_view IniImageName(const ImageBytes& image, uint32_t off, uint32_t len);
 
 // Finds an application or a key; -1 when there is none.
-long IniImageFindApp(const Bytes& image, Index& index, std::string_view name);
-long IniImageFindKey(const Bytes& image, AppEntry& app, std::string_view name);
+long IniImageFindApp(const ImageBytes& image, Index& index, std::string_view name);
+long IniImageFindKey(const ImageBytes& image, AppEntry& app, std::string_view name);
 
-// After an entry is deleted: a later live entry of the same name (files
-// written elsewhere may hold such) takes its place in the map.
-void IniImageForgetApp(const Bytes& image, Index& index, std::string_view name);
-void IniImageForgetKey(const Bytes& image, AppEntry& app, std::string_view name);
+// After an entry is deleted. The finds pass dead entries over and find a
+// later live entry of the same name (files written elsewhere may hold
+// such) by themselves: nothing is left to do.
+inline void IniImageForgetApp(const ImageBytes&, Index&, std::string_view) {}
+inline void IniImageForgetKey(const ImageBytes&, AppEntry&, std::string_view) {}
 
 // Builds the packed image of the live content: header, then per
 // application its record, its name and its keys, each with name and value.
 // The signature is taken over from the current image.
-Bytes IniImagePack(const Bytes& image, const Index& index);
+Bytes IniImagePack(const ImageBytes& image, const Index& index);
 
 // A key record followed by its name and value, to be placed at `at`.
 // `reserved` is the record's reserved word, kept from the record it replaces.
@@ -122,14 +160,14 @@ void IniImageEncodeApp(Bytes& out, uint32_t at, uint32_t next, bool withKey, std
 Bytes IniImageHeader(uint32_t signature, uint32_t firstApp, uint32_t fileSize);
 
 // The zero-separated name lists, closed by an extra zero.
-Bytes IniImageAppList(const Bytes& image, const Index& index);
-Bytes IniImageKeyList(const Bytes& image, const AppEntry& app);
+Bytes IniImageAppList(const ImageBytes& image, const Index& index);
+Bytes IniImageKeyList(const ImageBytes& image, const AppEntry& app);
 uint32_t IniImageAppListSize(const Index& index);
 uint32_t IniImageKeyListSize(const AppEntry& app);
 // The first `room` bytes of a name list, written straight into `out`;
 // returns how many were written.
-size_t IniImageCopyAppList(const Bytes& image, const Index& index, uint8_t* out, size_t room);
-size_t IniImageCopyKeyList(const Bytes& image, const AppEntry& app, uint8_t* out, size_t room);
+size_t IniImageCopyAppList(const ImageBytes& image, const Index& index, uint8_t* out, size_t room);
+size_t IniImageCopyKeyList(const ImageBytes& image, const AppEntry& app, uint8_t* out, size_t room);
 
 // Packing in place is journalled: the packed image and a trailer are first
 // appended to the file, so that a writer killed while copying the packed
