@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/prf/prfimage.h"
 #include "tests/prf/prfcommon.h"
@@ -406,6 +407,28 @@ TEST_F(PrfTest, ChangeCountersHaveTheFilesRightsAndDoNotOutliveTheirHolders) {
   ASSERT_EQ(::stat(("/dev/shm" + name).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   Close(narrower);
+}
+
+// Counters kept after the last close are few: closing many files gives the
+// oldest kept ones up, while the latest stays for its next open.
+TEST_F(PrfTest, FewChangeCountersAreKeptAfterTheirFilesClose) {
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no shared memory directory";
+  PrfTestDropKeptCounters();
+  std::vector<std::string> names;
+  for (int i = 0; i < 32; ++i) {
+    HINI h = OpenBytes("many" + std::to_string(i) + ".ini", BuildProfile({{"App", {{"Key", Text("v")}}}}));
+    ASSERT_NE(h, 0);
+    names.push_back("/dev/shm" + PrfTestCounterName(h));
+    Close(h);
+  }
+  size_t kept = 0;
+  for (const std::string& name : names) kept += std::filesystem::exists(name) ? 1 : 0;
+  EXPECT_GT(kept, 0u);
+  EXPECT_LT(kept, names.size());
+  EXPECT_FALSE(std::filesystem::exists(names.front()));
+  EXPECT_TRUE(std::filesystem::exists(names.back()));
+  PrfTestDropKeptCounters();
+  for (const std::string& name : names) EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }
 
 // A file opened again after its last close is read as it is now: rewritten
