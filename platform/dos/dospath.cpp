@@ -97,6 +97,7 @@ void PutUtf8(std::string& out, char32_t cp) {
 // Decodes UTF-8; false when the text is not valid UTF-8.
 bool DecodeUtf8(const std::string& s, std::u32string& out) {
   out.clear();
+  out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
