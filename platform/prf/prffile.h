@@ -22,29 +22,35 @@
 
 namespace prf {
 
-// The lock of one file within the process: taken and given back by every
-// call, it costs one atomic exchange each way while nobody waits, and
-// waiters sleep. 0: free, 1: held, 2: held with sleepers.
+// The lock of one file within the process, taken and given back by every
+// call. Taking it costs one atomic exchange while nobody waits; giving it
+// back costs none, only a store. 0: free, 1: held, 2: held with sleepers.
+// A sleeper that arrives just as the holder gives the lock back may find
+// its wake-up missed, as the holder's store can clear the 2 it set:
+// sleepers therefore look again after a short while of their own.
 class FileLock {
  public:
   void lock() noexcept {
     int c = 0;
     if (state_.compare_exchange_strong(c, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
-    if (c != 2) c = state_.exchange(2, std::memory_order_acquire);
-    while (c != 0) {
-      state_.wait(2, std::memory_order_relaxed);
-      c = state_.exchange(2, std::memory_order_acquire);
-    }
+    LockSlow(c);
   }
   bool try_lock() noexcept {
     int c = 0;
     return state_.compare_exchange_strong(c, 1, std::memory_order_acquire, std::memory_order_relaxed);
   }
   void unlock() noexcept {
-    if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
+    if (state_.load(std::memory_order_relaxed) == 1) {
+      state_.store(0, std::memory_order_release);
+      return;
+    }
+    state_.store(0, std::memory_order_release);
+    Wake();
   }
 
  private:
+  void LockSlow(int c) noexcept;
+  void Wake() noexcept;
   std::atomic<int> state_{0};
 };
 
