@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -104,6 +105,28 @@ void BM_OpenOneKeyProfile(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert) ;
 }
 BENCHMARK(BM_OpenOneKeyProfile)->Unit(benchmark::kMicrosecond);
+
+// The same by a drive name, as the program's users name files: the walk
+// then checks every component against the drive's directory.
+void BM_OpenOneKeyProfileByDrive(benchmark::State& state) {
+  std::string path = Dir() + "/drive/one.ini";
+  std::filesystem::create_directories(Dir() + "/drive");
+  fixture::WriteFileBytes(path, fixture::BuildProfile({{"App", {{"Key", fixture::Text("v")}}}}));
+  const char* before = std::getenv("OS2_DRIVES");
+  std::string kept = before != nullptr ? before : "";
+  ::setenv("OS2_DRIVES", ("C=" + Dir()).c_str(), 1);
+  for (auto _ : state) {
+    HINI h = PrfOpenProfile(0, "C:\\drive\\one.ini");
+    benchmark::DoNotOptimize(h);
+    PrfCloseProfile(h);
+  }
+  if (before != nullptr) {
+    ::setenv("OS2_DRIVES", kept.c_str(), 1);
+  } else {
+    ::unsetenv("OS2_DRIVES");
+  }
+}
+BENCHMARK(BM_OpenOneKeyProfileByDrive)->Unit(benchmark::kMicrosecond);
 
 // The first open of a one-key profile in the process, for comparison: its
 // change counter is made (or found) and mapped, and one kept for another
