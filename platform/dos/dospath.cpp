@@ -457,8 +457,9 @@ APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild, bool fFull)
   // The host's root is always there; a drive's root need not be.
   struct stat st {};
   if (root != "/" && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return ERROR_NOT_READY;
-  std::string realRoot = root == "/" ? std::string("/") : RealPath(root);
-  if (realRoot.empty()) return ERROR_NOT_READY;
+  // The drive's directory as the host resolves it, asked for only when a
+  // link is met: a name without links never needs it.
+  std::string realRoot = root == "/" ? std::string("/") : std::string();
 
   // Walk the components, each found without regard to case. A symbolic
   // link may be passed only while it stays inside the drive.
@@ -498,6 +499,10 @@ APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild, bool fFull)
     comps[i] = found;
     std::string next = JoinHost(cur, {found}, 1);
     if (!exact && ::lstat(next.c_str(), &lst) != 0) return PlatMapPathErrno(errno, last);
+    if (S_ISLNK(lst.st_mode) && realRoot.empty()) {
+      realRoot = RealPath(root);
+      if (realRoot.empty()) return ERROR_NOT_READY;
+    }
     if (S_ISLNK(lst.st_mode) && realRoot != "/") {
       std::string target = RealPath(next);
       if (target.empty()) {
