@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/os2def.h"
+#include "platform/prf/prfedit.h"
 #include "platform/prf/prfimage.h"
 
 namespace prf {
@@ -93,19 +94,6 @@ struct ProfileFile {
   uint64_t seenSize = 0;
   int64_t seenMtime = 0;
 
-  // What the last Apply did, for the change log: the records it acted on,
-  // the one link it wrote, and whether it packed. While `replaying`, Apply
-  // repeats another process's write on the copy only, the file already
-  // holding it.
-  struct Trace {
-    bool wrote = false;
-    bool packed = false;
-    uint32_t appRecord = 0;
-    uint32_t keyRecord = 0;
-    uint32_t linkAt = 0;
-    uint32_t target = 0;
-  } trace;
-  bool replaying = false;
   bool journalCompleted = false;  // the last exclusive load finished a pack
 
   // After large appends of whole new applications the copy may be given
@@ -121,8 +109,6 @@ struct ProfileFile {
 
   int refs = 0;  // handles and live-pair slots (guarded by the handle table)
 };
-
-enum class WriteOp { Put, DeleteKey, DeleteApp };
 
 // How a profile is opened: for writing, creating a missing file; or for
 // reading only, creating nothing, where a missing file either fails or,
@@ -169,11 +155,6 @@ ULONG IniFileWrite(ProfileFile& file, std::string_view app, std::string_view key
 // (an existing or repeated name, an irregular or empty file): nothing was
 // written, and the caller writes them one by one.
 constexpr ULONG KEYS_ONE_BY_ONE = 0xFFFFFFFEu;
-struct KeyWrite {
-  std::string_view key;
-  const uint8_t* data;
-  uint32_t length;
-};
 ULONG IniFileWriteKeys(ProfileFile& file, std::string_view app, const std::vector<KeyWrite>& keys);
 
 // Last release in this process: packs away waste, syncs and closes. The
@@ -205,5 +186,96 @@ ULONG IniFilePack(ProfileFile& file);
 
 // Waste past which a write packs the file: the larger of this and the live size.
 constexpr uint64_t PACK_THRESHOLD_MIN = 256 * 1024;
+
+// ---- The file side of the engine's steps ---------------------------------------
+//
+// What the reads and writes are made of, for the engine's own files
+// (prffile.cpp, prfwrite.cpp); every one is called with the file's mutex
+// held.
+
+// The cross-process lock of a profile: shared to read the file, exclusive
+// to write it.
+bool LockRange(int fd, short type);
+void UnlockRange(int fd);
+class RangeLock {
+ public:
+  RangeLock(int fd, short type) : fd_(fd), held_(LockRange(fd, type)) {}
+  ~RangeLock() {
+    if (held_) UnlockRange(fd_);
+  }
+  RangeLock(const RangeLock&) = delete;
+  RangeLock& operator=(const RangeLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_;
+};
+
+// Whole writes and reads at a place, through interrupted calls.
+bool WriteAll(int fd, const uint8_t* data, size_t n, uint64_t at);
+bool ReadAll(int fd, uint8_t* data, size_t n, uint64_t at, size_t& got);
+// One 4-byte field of the file.
+bool WriteField(int fd, uint32_t at, uint32_t value);
+// The file cut to a length, and its data on disk.
+bool Truncate(int fd, uint64_t length);
+bool SyncData(int fd);
+
+// Reads the whole file into the copy and indexes it. With the exclusive
+// lock held, an unfinished pack found at the end is completed first.
+ULONG Load(ProfileFile& file, bool exclusive);
+// Whether someone wrote the file since the copy was last brought up to date.
+bool Changed(ProfileFile& file);
+// Whether the file's name still names the file this process holds.
+bool StillNamed(const ProfileFile& file);
+// The file's length now; false when it cannot be told.
+bool FileLength(const ProfileFile& file, uint64_t& length);
+
+// Raised before a writer touches the file; gives the new value (0 without
+// a counter this process may raise).
+uint64_t RaiseCounter(ProfileFile& file);
+// The counter's value now (0 without one).
+uint64_t CounterNow(const ProfileFile& file);
+// Notes the counter (or the file's size and time) as seen by the copy.
+void NoteStamp(ProfileFile& file);
+// Without a shared counter, pushes the modification time strictly forward.
+void AdvanceMtime(ProfileFile& file);
+// Notes the copy as the file read whole: the length a cut goes back to.
+void NoteBase(ProfileFile& file);
+// Called before a 4-byte field of the copy below that length is changed.
+void NoteFieldEdit(ProfileFile& file, uint32_t at);
+
+// The change log beside the counter: one entry per raise, telling what
+// the write did to the file, so that other processes can repeat it on
+// their copies instead of reading the file whole.
+enum LogOp : uint32_t {
+  kLogReload = 0,  // read the file whole
+  kLogNothing = 1,
+  kLogPut = 2,
+  kLogDeleteKey = 3,
+  kLogDeleteApp = 4,
+  kLogPutKeys = 5,  // keyRecord: the first of a chain of new keys; target: how many
+};
+struct LoggedWrite {
+  uint32_t op = kLogReload;
+  uint32_t appRecord = 0;
+  uint32_t keyRecord = 0;
+  uint32_t linkAt = 0;
+  uint32_t target = 0;
+  uint32_t sizeField = 0;  // the header's size field after the write
+  uint64_t oldSize = 0;    // the file's length before and after
+  uint64_t newSize = 0;
+};
+// Enters what the write that raised the counter to `gen` did.
+void WriteLog(ProfileFile& file, uint64_t gen, const LoggedWrite& entry);
+// The entries of every write since the copy's stamp, oldest first; false
+// when the log no longer holds them all.
+bool ReadLog(const ProfileFile& file, std::vector<LoggedWrite>& writes);
+
+// The write side's steps that the file side calls (prfwrite.cpp): packing
+// under the exclusive lock with the copy current, and repeating the
+// logged writes of others on the copy (false: the copy counts as unread).
+ULONG PackLocked(ProfileFile& file);
+bool ReplayChanges(ProfileFile& file);
 
 }  // namespace prf
