@@ -31,6 +31,9 @@ namespace {
 // real file of this layout can hold together with a name at offset 0.
 constexpr uint32_t SKIP_BLOCK_MIN_NEXT = 0x00FFFFFFu;
 
+// How far ahead of the key being read the reader fetches.
+constexpr uint64_t kPrefetchAhead = 1024;
+
 // A name must lie inside the image and its length field must count exactly
 // its characters and the terminating zero.
 inline bool CheckName(const uint8_t* data, size_t size, uint64_t off, uint32_t lenField, uint32_t& chars) {
@@ -159,6 +162,12 @@ ParseResult IniImageParse(const uint8_t* data, size_t size, Index& index) {
       if (kp + KEY_RECORD_SIZE > size) return ParseResult::Damaged;
       if (!visited.Mark(kp, index, keys, phys)) return ParseResult::Damaged;
       const uint8_t* krec = data + kp;
+      // Keys mostly follow one another in the file: the ones a few
+      // records on are fetched while this one is looked at.
+      if (kp + kPrefetchAhead + 64 <= size) {
+        __builtin_prefetch(data + kp + kPrefetchAhead);
+        __builtin_prefetch(data + kp + kPrefetchAhead + 64);
+      }
       KeyEntry key;
       key.record = static_cast<uint32_t>(kp);
       uint64_t keyNameOff = Get32(krec + 12) + shift;
