@@ -96,7 +96,7 @@ struct ProfileFile {
 
   bool journalCompleted = false;  // the last exclusive load finished a pack
 
-  // After large appends of whole new applications the copy may be given
+  // After a whole new application went in in bulk the copy may be given
   // up: what is kept is enough to append further new applications (the
   // file's size, where the last application lies, the names present).
   // Any other use reads the file again.

@@ -153,7 +153,7 @@ ULONG IniFileWriteKeys(ProfileFile& file, std::string_view app, const std::vecto
   LoggedWrite entry = Entry(file, kLogPutKeys, oldSize, &edit);
   entry.target = static_cast<uint32_t>(keys.size());
   Finish(file, gen, entry);
-  // A large file that took a whole new application may give its copy up.
+  // A file that took a whole new application may give its copy up.
   if (edit.app < 0) StartAppender(file);
   return NO_ERROR;
 }
@@ -247,11 +247,10 @@ bool WriteEditFromCopy(ProfileFile& file, const Edit& edit) {
   return WriteEdit(file.fd, file.image.data() + edit.at, edit);
 }
 
-// After large appends of whole new applications the copy is given up:
+// After a bulk write of a whole new application the copy is given up:
 // what the appender keeps (the file's size, the last application, the
 // names present) serves further new applications, and a copy into a new
 // file holds no second image of what it copies.
-constexpr uint64_t kAppenderMin = 1 << 20;
 
 // Appends a new application with its keys to a file whose copy was given
 // up. False when the appender cannot serve (another writer came, the name
@@ -298,10 +297,12 @@ bool AppendWithoutCopy(ProfileFile& file, std::string_view appName, const std::v
   return true;
 }
 
-// Gives up the copy of a large file that holds no waste after a new
-// application went in, keeping what further such appends need.
+// Gives up the copy of a file that holds no waste after a new application
+// went in whole, keeping what further such appends need. Bulk writes fill
+// files that the writer does not read back (a copy into a new file): the
+// copy would only hold memory, and any other use reads the file again.
 void StartAppender(ProfileFile& file) {
-  if (file.counter == nullptr || file.image.size() < kAppenderMin || IniFileWaste(file) != 0 || file.fromJournal)
+  if (file.counter == nullptr || IniFileWaste(file) != 0 || file.fromJournal)
     return;
   ProfileFile::Appender& ap = file.appender;
   ap = ProfileFile::Appender{};
