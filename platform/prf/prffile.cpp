@@ -8,7 +8,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -164,6 +166,8 @@ pid_t ThisProcess() {
 struct KeptCounter {
   dev_t dev = 0;
   ino_t ino = 0;
+  bool hasGeneration = false;
+  uint64_t generation = 0;
   int fd = -1;
   void* map = nullptr;
   bool writable = false;
@@ -201,7 +205,9 @@ void DropKeptLocked(KeptCounter& kept) {
 bool TakeKeptCounter(ProfileFile& file, const struct stat& fileStat) {
   std::lock_guard<std::mutex> guard(gKeptMutex);
   for (KeptCounter& kept : gKept) {
-    if (kept.fd < 0 || kept.dev != file.dev || kept.ino != file.ino) continue;
+    if (kept.fd < 0 || kept.dev != file.dev || kept.ino != file.ino || kept.hasGeneration != file.hasGeneration ||
+        kept.generation != file.generation)
+      continue;
     // Inherited across a fork (the lock is shared with the parent), or
     // made for a file with other rights: looked up afresh.
     if (kept.owner != ThisProcess() || kept.mode != (fileStat.st_mode & 0666) || kept.uid != fileStat.st_uid ||
@@ -238,6 +244,8 @@ bool KeepCounter(ProfileFile& file) {
   DropKeptLocked(*slot);
   slot->dev = file.dev;
   slot->ino = file.ino;
+  slot->hasGeneration = file.hasGeneration;
+  slot->generation = file.generation;
   slot->fd = file.shmFd;
   slot->map = static_cast<void*>(file.counter);
   slot->writable = file.counterWritable;
@@ -264,9 +272,17 @@ struct KeptCountersAtExit {
 void AttachCounter(ProfileFile& file, const struct stat& fileStat) {
   SweepDeadCounters();
   if (TakeKeptCounter(file, fileStat)) return;
+  // With the inode's generation in the name, a file made under the inode
+  // number of one removed never meets the counter that one's holders may
+  // still keep.
   char name[96];
-  std::snprintf(name, sizeof name, "/%s%llx-%llx", kCounterPrefix, static_cast<unsigned long long>(file.dev),
-                static_cast<unsigned long long>(file.ino));
+  if (file.hasGeneration) {
+    std::snprintf(name, sizeof name, "/%s%llx-%llx-%llx", kCounterPrefix, static_cast<unsigned long long>(file.dev),
+                  static_cast<unsigned long long>(file.ino), static_cast<unsigned long long>(file.generation));
+  } else {
+    std::snprintf(name, sizeof name, "/%s%llx-%llx", kCounterPrefix, static_cast<unsigned long long>(file.dev),
+                  static_cast<unsigned long long>(file.ino));
+  }
   const mode_t mode = fileStat.st_mode & 0666;
   for (int attempt = 0; attempt < 16; ++attempt) {
     bool writable = true;
@@ -621,6 +637,10 @@ ULONG IniFileOpen(const std::string& hostPath, std::unique_ptr<ProfileFile>& out
   }
   file->dev = st.st_dev;
   file->ino = st.st_ino;
+  // The request is declared with a long; file systems answer an int.
+  long generation = 0;
+  file->hasGeneration = ::ioctl(file->fd, FS_IOC_GETVERSION, &generation) == 0;
+  file->generation = file->hasGeneration ? static_cast<uint64_t>(generation) : 0;
   // Held deny-write against plain writers for as long as it is open; other
   // holders of the profile interface share it freely. A file that someone
   // is writing with plain writes is not opened as a profile.

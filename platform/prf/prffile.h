@@ -62,6 +62,10 @@ struct ProfileFile {
   bool closed = false;
   dev_t dev = 0;
   ino_t ino = 0;
+  // The inode's generation, where the file system tells it: a file made
+  // later under the same inode number has another.
+  bool hasGeneration = false;
+  uint64_t generation = 0;
   std::string hostPath;
 
   ImageBytes image;  // the file's bytes as last read or written by us

@@ -451,11 +451,10 @@ TEST_F(PrfTest, ChangeCountersEndWithTheProcessesThatHeldThem) {
     ASSERT_NE(cut, std::string::npos);
     const std::string counters[2] = {"/dev/shm" + names.substr(0, cut),
                                      "/dev/shm" + names.substr(cut + 1, names.size() - cut - 2)};
-    for (const std::string& counter : counters) {
-      ASSERT_GT(counter.size(), 9u);
-      EXPECT_EQ(std::filesystem::exists(counter), killed) << counter;
-    }
-    PrfTestSweepCounters();
+    // A killed child's are left unheld (the first open of any process may
+    // sweep them before this one does); an ended one's are gone already.
+    for (const std::string& counter : counters) ASSERT_GT(counter.size(), 9u);
+    if (killed) PrfTestSweepCounters();
     for (const std::string& counter : counters) EXPECT_FALSE(std::filesystem::exists(counter)) << counter;
   }
   // The children inherited the parent's kept counter; it is still held.

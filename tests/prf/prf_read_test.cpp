@@ -2,6 +2,8 @@
 // other writers leave (gaps, records out of order, the skip block), damaged
 // fields, and the journal an interrupted pack leaves at the end of a file.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -429,6 +431,45 @@ TEST_F(PrfTest, FewChangeCountersAreKeptAfterTheirFilesClose) {
   EXPECT_TRUE(std::filesystem::exists(names.back()));
   PrfTestDropKeptCounters();
   for (const std::string& name : names) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+}
+
+// A file made under the inode number of a removed one whose counter this
+// process still keeps gets a counter of its own.
+TEST_F(PrfTest, AFileUnderAReusedInodeNumberGetsACounterOfItsOwn) {
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no shared memory directory";
+  const Bytes bytes = BuildProfile({{"App", {{"Key", Text("v")}}}});
+  fixture::WriteFileBytes(Path("gone.ini"), bytes);
+  int fd = ::open(Path("gone.ini").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  long generation = 0;
+  bool told = ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0;
+  ::close(fd);
+  if (!told) GTEST_SKIP() << "the file system tells no inode generations";
+  struct stat gone {};
+  ASSERT_EQ(::stat(Path("gone.ini").c_str(), &gone), 0);
+  HINI first = Open(Path("gone.ini"));
+  ASSERT_NE(first, 0);
+  const std::string goneName = PrfTestCounterName(first);
+  Close(first);  // its counter is kept
+  ASSERT_EQ(::unlink(Path("gone.ini").c_str()), 0);
+  std::string reused;
+  for (int i = 0; i < 200 && reused.empty(); ++i) {
+    std::string name = Path("new" + std::to_string(i) + ".ini");
+    fixture::WriteFileBytes(name, bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    if (st.st_ino == gone.st_ino && st.st_dev == gone.st_dev) reused = name;
+  }
+  if (reused.empty()) GTEST_SKIP() << "the inode number was not given out again";
+  HINI h = Open(reused);
+  ASSERT_NE(h, 0);
+  const std::string name = PrfTestCounterName(h);
+  Close(h);
+  HINI again = Open(reused);
+  EXPECT_EQ(PrfTestCounterName(again), name);
+  Close(again);
+  EXPECT_NE(name, goneName);
+  EXPECT_TRUE(std::filesystem::exists("/dev/shm" + goneName));  // still kept, apart
 }
 
 // A file opened again after its last close is read as it is now: rewritten
