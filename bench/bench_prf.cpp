@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -227,6 +228,55 @@ void BM_OverwriteKeys(benchmark::State& state) {
       benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OverwriteKeys)->Unit(benchmark::kMillisecond);
+
+// The keys of whole applications written together into a new file, as a
+// profile copy into a new file writes them (100 applications of 100 keys,
+// about 2 MB, and of 1,000 keys, about 20 MB), closed and so on disk,
+// beside a plain write of the same number of bytes into a new file, also
+// synced. Both buffers are made before the timing.
+void BM_WriteKeysIntoNewFile(benchmark::State& state) {
+  const int keysPerApp = static_cast<int>(state.range(0));
+  std::vector<std::string> names;
+  for (int k = 0; k < keysPerApp; ++k) names.push_back("Key" + std::to_string(100000 + k));
+  const std::string value(190, 'v');
+  std::vector<PRFKEYDATA> keys;
+  for (const std::string& name : names) keys.push_back({name.c_str(), value.data(), static_cast<ULONG>(value.size())});
+  const std::string path = Dir() + "/keys-new.ini";
+  const std::string plain = Dir() + "/keys-plain.bin";
+  std::vector<char> bytes;
+  double engine = 0;
+  double written = 0;
+  for (auto _ : state) {
+    std::filesystem::remove(path);
+    std::filesystem::remove(plain);
+    auto start = std::chrono::steady_clock::now();
+    HINI h = PrfOpenProfile(0, path.c_str());
+    for (int a = 0; a < 100; ++a) {
+      char app[32];
+      std::snprintf(app, sizeof app, "Application%03d", a);
+      PlatPrfWriteKeys(h, app, keys.data(), static_cast<ULONG>(keys.size()), nullptr);
+    }
+    PrfCloseProfile(h);
+    engine += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (bytes.empty()) bytes.assign(std::filesystem::file_size(path), 'b');
+    start = std::chrono::steady_clock::now();
+    int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    written += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  auto n = static_cast<double>(state.iterations());
+  state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["engine_ms"] = engine / n * 1e3;
+  state.counters["write_ms"] = written / n * 1e3;
+  state.counters["ratio"] = engine / written;
+}
+BENCHMARK(BM_WriteKeysIntoNewFile)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

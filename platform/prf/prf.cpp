@@ -514,8 +514,9 @@ BOOL PlatPrfWriteKeys(HINI hini, PCSZ pszApp, const PRFKEYDATA* pKeys, ULONG cKe
     keys.reserve(cKeys);
     for (ULONG i = 0; i < cKeys && whole; ++i) {
       const PRFKEYDATA& k = pKeys[i];
-      whole = ValidName(k.pszKey) && k.pData != nullptr && k.cbData <= prf::MAX_VALUE_BYTES;
-      if (whole) keys.push_back({k.pszKey, static_cast<const uint8_t*>(k.pData), k.cbData});
+      const size_t length = k.pszKey != nullptr ? std::strlen(k.pszKey) : 0;
+      whole = length != 0 && length <= prf::MAX_NAME_CHARS && k.pData != nullptr && k.cbData <= prf::MAX_VALUE_BYTES;
+      if (whole) keys.push_back({{k.pszKey, length}, static_cast<const uint8_t*>(k.pData), k.cbData});
     }
   }
   if (whole && cKeys != 0) {

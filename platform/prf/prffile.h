@@ -109,6 +109,7 @@ struct ProfileFile {
     uint64_t size = 0;
     uint32_t lastApp = 0;  // record of the last live application; 0 for none
     std::unordered_set<std::string> apps;
+    ImageBytes records;  // the records of an append, encoded; its room serves the next
   } appender;
 
   int refs = 0;  // handles and live-pair slots (guarded by the handle table)

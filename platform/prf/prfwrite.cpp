@@ -268,14 +268,14 @@ bool AppendWithoutCopy(ProfileFile& file, std::string_view appName, const std::v
     rc = PMERR_INI_WRITE_FAILED;
     return true;
   }
-  Bytes records(edit.length);
-  IniEditEncode(records.data(), edit);
+  ap.records.resize(edit.length);
+  IniEditEncode(ap.records.data(), edit);
   const uint64_t gen = RaiseCounter(file);
   file.wrote = true;
   const uint64_t oldSize = ap.size;
   LoggedWrite entry;
   entry.oldSize = oldSize;
-  if (!WriteEdit(file.fd, records.data(), edit)) {
+  if (!WriteEdit(file.fd, ap.records.data(), edit)) {
     ap = ProfileFile::Appender{};
     WriteLog(file, gen, entry);
     NoteStamp(file);
