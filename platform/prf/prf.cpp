@@ -234,24 +234,31 @@ FilePtr LookupInTable(HINI hini, ULONG& rc, uint64_t& epoch) {
 // entry by entry then pays for neither the table's lock nor its search.
 // The remembered reference keeps the state alive; a state closed in a race
 // with the call answers as a closed handle.
+// The fast test reads only plain per-thread values (no guard, no call);
+// the reference lives beside them and is touched only when the memo
+// changes.
 struct LookupMemo {
   HINI hini = 0;
   uint64_t epoch = 0;
-  FilePtr file;
+  ProfileFile* file = nullptr;
 };
 thread_local LookupMemo tMemo;
+thread_local FilePtr tMemoRef;
 
 ProfileFile* Lookup(HINI hini, ULONG& rc) {
-  if (tMemo.file && tMemo.hini == hini && tMemo.epoch == gTableEpoch.load(std::memory_order_acquire)) {
+  if (tMemo.file != nullptr && tMemo.hini == hini &&
+      tMemo.epoch == gTableEpoch.load(std::memory_order_acquire)) {
     rc = NO_ERROR;
-    return tMemo.file.get();
+    return tMemo.file;
   }
   uint64_t epoch = 0;
   FilePtr file = LookupInTable(hini, rc, epoch);
+  tMemo = LookupMemo{};
+  tMemoRef = std::move(file);
   tMemo.hini = hini;
   tMemo.epoch = epoch;
-  tMemo.file = std::move(file);
-  return tMemo.file.get();
+  tMemo.file = tMemoRef.get();
+  return tMemo.file;
 }
 
 // What a query reads: a value in the copy, or one of the name lists.
@@ -304,6 +311,13 @@ ULONG Find(ProfileFile& file, PCSZ app, PCSZ key, Found& found) {
   const prf::KeyEntry& k = entry.keys[static_cast<size_t>(ki)];
   found.data = file.image.data() + k.valueOff;
   found.size = k.valueLen;
+  // Values are mostly read in stored order: the next key's record and
+  // value are fetched while the caller takes this one.
+  if (static_cast<size_t>(ki) + 1 < entry.keys.size()) {
+    const prf::KeyEntry& next = entry.keys[static_cast<size_t>(ki) + 1];
+    __builtin_prefetch(file.image.data() + next.record);
+    if (next.valueLen != 0) __builtin_prefetch(file.image.data() + next.valueOff);
+  }
   return NO_ERROR;
 }
 

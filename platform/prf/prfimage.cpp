@@ -9,6 +9,8 @@
 
 namespace prf {
 
+using namespace image_detail;
+
 uint32_t Get32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -234,52 +236,17 @@ std::string_view IniImageName(const ImageBytes& image, uint32_t off, uint32_t le
 
 namespace {
 
-uint64_t Load64(const void* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-uint32_t Load32(const void* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-// Equality of two byte runs of one known length; names are mostly short,
-// where a library call costs more than the comparison.
-inline bool SameBytes(const uint8_t* a, const char* b, size_t n) {
-  if (n > 16) return std::memcmp(a, b, n) == 0;
-  if (n >= 8) return Load64(a) == Load64(b) && Load64(a + n - 8) == Load64(b + n - 8);
-  if (n >= 4) return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != static_cast<uint8_t>(b[i])) return false;
-  return true;
-}
-
-// Callers mostly walk a list in stored order, asking for the same entry
-// twice (size, then data) and then for the next one: those are answered
-// without hashing.
-template <typename Entry>
-long FromHint(const ImageBytes& image, const std::vector<Entry>& entries, uint32_t& hint, std::string_view name) {
-  for (size_t i = hint; i < entries.size() && i <= size_t{hint} + 1; ++i) {
-    const Entry& e = entries[i];
-    // Neighbouring names mostly differ in their last character.
-    if (!e.dead && e.nameLen == name.size() && (name.empty() || image[e.nameOff + e.nameLen - 1] == name.back()) &&
-        SameBytes(image.data() + e.nameOff, name.data(), name.size())) {
-      hint = static_cast<uint32_t>(i);
-      return static_cast<long>(i);
-    }
-  }
-  return -1;
-}
-
 // Live names, each followed by a zero, then the closing zero, cut after
 // `room` bytes.
 template <typename Entry>
 size_t CopyNames(const ImageBytes& image, const std::vector<Entry>& entries, uint8_t* out, size_t room) {
+  // Names lie apart in the image: those a few entries on are fetched
+  // while this one is copied.
+  constexpr size_t kAhead = 8;
   size_t n = 0;
-  for (const Entry& e : entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i + kAhead < entries.size()) __builtin_prefetch(image.data() + entries[i + kAhead].nameOff);
+    const Entry& e = entries[i];
     if (e.dead) continue;
     if (n == room) return n;
     size_t take = std::min<size_t>(e.nameLen, room - n);
@@ -338,20 +305,17 @@ void NameTable::Add(uint32_t hash, uint32_t index) {
   ++used_;
 }
 
-long IniImageFindApp(const ImageBytes& image, Index& index, std::string_view name) {
-  long hit = FromHint(image, index.apps, index.appHint, name);
-  if (hit >= 0) return hit;
-  hit = index.appMap.Find(image.data(), index.apps, name, IniNameHash(name.data(), name.size()));
+long IniImageFindAppByName(const ImageBytes& image, Index& index, std::string_view name) {
+  long hit = index.appMap.Find(image.data(), index.apps, name, IniNameHash(name.data(), name.size()));
   if (hit >= 0) index.appHint = static_cast<uint32_t>(hit);
   return hit;
 }
 
-long IniImageFindKey(const ImageBytes& image, AppEntry& app, std::string_view name) {
+long IniImageFindKeyByName(const ImageBytes& image, AppEntry& app, std::string_view name) {
   // Small applications are searched directly; a table pays off only for
   // the long ones.
   constexpr size_t kMapThreshold = 12;
-  long hit = FromHint(image, app.keys, app.hint, name);
-  if (hit >= 0) return hit;
+  long hit = -1;
   if (app.keys.size() <= kMapThreshold && !app.keyMapBuilt) {
     for (size_t i = 0; i < app.keys.size(); ++i) {
       const KeyEntry& key = app.keys[i];

@@ -134,9 +134,65 @@ bool IniImageIsRegular(const uint8_t* data, size_t size, Index& index);
 
 std::string_view IniImageName(const ImageBytes& image, uint32_t off, uint32_t len);
 
+namespace image_detail {
+
+inline uint64_t Load64(const void* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline uint32_t Load32(const void* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Equality of two byte runs of one known length; names are mostly short,
+// where a library call costs more than the comparison.
+inline bool SameBytes(const uint8_t* a, const char* b, size_t n) {
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  if (n >= 8) return Load64(a) == Load64(b) && Load64(a + n - 8) == Load64(b + n - 8);
+  if (n >= 4) return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != static_cast<uint8_t>(b[i])) return false;
+  return true;
+}
+
+// Callers mostly walk a list in stored order, asking for the same entry
+// twice (size, then data) and then for the next one: those are answered
+// without hashing.
+template <typename Entry>
+inline long FromHint(const ImageBytes& image, const std::vector<Entry>& entries, uint32_t& hint,
+                     std::string_view name) {
+  for (size_t i = hint; i < entries.size() && i <= size_t{hint} + 1; ++i) {
+    const Entry& e = entries[i];
+    // Neighbouring names mostly differ in their last character.
+    if (!e.dead && e.nameLen == name.size() && (name.empty() || image[e.nameOff + e.nameLen - 1] == name.back()) &&
+        SameBytes(image.data() + e.nameOff, name.data(), name.size())) {
+      hint = static_cast<uint32_t>(i);
+      return static_cast<long>(i);
+    }
+  }
+  return -1;
+}
+
+}  // namespace image_detail
+
+// Finds an application or a key by its name alone, not looking at the
+// entries after the one found last first.
+long IniImageFindAppByName(const ImageBytes& image, Index& index, std::string_view name);
+long IniImageFindKeyByName(const ImageBytes& image, AppEntry& app, std::string_view name);
+
 // Finds an application or a key; -1 when there is none.
-long IniImageFindApp(const ImageBytes& image, Index& index, std::string_view name);
-long IniImageFindKey(const ImageBytes& image, AppEntry& app, std::string_view name);
+inline long IniImageFindApp(const ImageBytes& image, Index& index, std::string_view name) {
+  long hit = image_detail::FromHint(image, index.apps, index.appHint, name);
+  return hit >= 0 ? hit : IniImageFindAppByName(image, index, name);
+}
+inline long IniImageFindKey(const ImageBytes& image, AppEntry& app, std::string_view name) {
+  long hit = image_detail::FromHint(image, app.keys, app.hint, name);
+  return hit >= 0 ? hit : IniImageFindKeyByName(image, app, name);
+}
 
 // After an entry is deleted. The finds pass dead entries over and find a
 // later live entry of the same name (files written elsewhere may hold
