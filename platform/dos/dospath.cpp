@@ -336,6 +336,9 @@ PlatDriveKind PlatQueryDriveKind(char c, std::string* hostRoot) {
 }
 
 std::string PlatToHostName(const std::string& name) {
+  // Plain ASCII is the same in both.
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return name;
   std::u32string cps;
   if (DecodeUtf8(name, cps)) return name;
   std::string out;
@@ -547,7 +550,7 @@ APIRET PlatResolvePath(PCSZ pszPath, std::string& hostPath, struct stat* pStat, 
   *pfStatKnown = false;
   APIRET rc = PlatResolve(pszPath, r, false, false);
   if (rc != NO_ERROR) return rc;
-  hostPath = r.host;
+  hostPath = std::move(r.host);
   if (r.exists && r.lastStatKnown) {
     *pStat = r.lastStat;
     *pfStatKnown = true;
