@@ -399,9 +399,47 @@ bool PlatWildMatch(const std::string& pattern, const std::string& name) {
   return pi == p.size();
 }
 
+namespace {
+
+// Whether a name is a host path already in the form the walk gives one:
+// absolute, plain ASCII with no character the walk refuses or folds, no
+// empty, "." or ".." component, none ending in a dot or a blank, no
+// wildcard, and not the root itself.
+bool IsPlainHostPath(const char* p) {
+  if (p[0] != '/' || p[1] == '\0') return false;
+  const char* start = p + 1;
+  for (const char* c = start;; ++c) {
+    if (*c == '/' || *c == '\0') {
+      size_t n = static_cast<size_t>(c - start);
+      if (n == 0 || start[n - 1] == '.' || start[n - 1] == ' ') return false;
+      if (*c == '\0') return true;
+      start = c + 1;
+      continue;
+    }
+    unsigned char u = static_cast<unsigned char>(*c);
+    if (u < 0x20 || u >= 0x80 || std::strchr("<>|\"\\*?", *c) != nullptr) return false;
+  }
+}
+
+}  // namespace
+
 APIRET PlatResolve(PCSZ pszPath, PlatResolved& out, bool fAllowWild, bool fFull) {
   out = PlatResolved();
   if (pszPath == nullptr || *pszPath == '\0') return ERROR_PATH_NOT_FOUND;
+  // A plain host path that is there is what the walk would answer, found
+  // by one lstat; anything else takes the walk.
+  if (!fFull && IsPlainHostPath(pszPath)) {
+    struct stat lst {};
+    if (::lstat(pszPath, &lst) == 0) {
+      out.host = pszPath;
+      out.exists = true;
+      if (!S_ISLNK(lst.st_mode)) {
+        out.lastStat = lst;
+        out.lastStatKnown = true;
+      }
+      return NO_ERROR;
+    }
+  }
   std::string path = PlatToHostName(pszPath);
   for (char c : path) {
     unsigned char u = static_cast<unsigned char>(c);

@@ -229,7 +229,7 @@ TEST_F(PathTest, HostPathsResolveAsTheWalkAndKnowTheirFile) {
     std::string path;
     APIRET rc;
     std::string host;
-    bool known;  // the stat names Dir/File.ini
+    bool known;  // a stat is handed back: that of Dir/File.ini, or of Dir when the name is Dir
   };
   const Case cases[] = {
       {"as spelled", Host("Dir/File.ini"), NO_ERROR, Host("Dir/File.ini"), true},
@@ -239,6 +239,10 @@ TEST_F(PathTest, HostPathsResolveAsTheWalkAndKnowTheirFile) {
       {"missing", Host("Dir/None.ini"), NO_ERROR, Host("Dir/None.ini"), false},
       {"below a file", Host("Dir/File.ini/x"), ERROR_PATH_NOT_FOUND, "", false},
       {"below a missing directory", Host("Nowhere/File.ini"), ERROR_PATH_NOT_FOUND, "", false},
+      {"with a dot and an empty component", Host("Dir/.//File.ini"), NO_ERROR, Host("Dir/File.ini"), true},
+      {"back up and down", Host("Dir/../Dir/File.ini"), NO_ERROR, Host("Dir/File.ini"), true},
+      {"trailing dot and blank", Host("Dir./File.ini "), NO_ERROR, Host("Dir/File.ini"), true},
+      {"trailing slash", Host("Dir/"), NO_ERROR, Host("Dir"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,12 +254,21 @@ TEST_F(PathTest, HostPathsResolveAsTheWalkAndKnowTheirFile) {
     EXPECT_EQ(host, c.host);
     EXPECT_EQ(known, c.known);
     if (c.known) {
-      EXPECT_EQ(st.st_ino, file.st_ino);
-      EXPECT_EQ(st.st_dev, file.st_dev);
+      struct stat named {};
+      ASSERT_EQ(::stat(c.host.c_str(), &named), 0);
+      EXPECT_EQ(st.st_ino, named.st_ino);
+      EXPECT_EQ(st.st_dev, named.st_dev);
+      if (c.host != Host("Dir")) {
+        EXPECT_EQ(st.st_ino, file.st_ino);
+      }
     }
     std::string plain;
     ASSERT_EQ(PlatResolvePath(c.path.c_str(), plain), NO_ERROR);
     EXPECT_EQ(plain, host);
+    PlatResolved walked;  // with the drive form, as other callers ask
+    ASSERT_EQ(PlatResolve(c.path.c_str(), walked), NO_ERROR);
+    EXPECT_EQ(walked.host, host);
+    EXPECT_EQ(walked.exists, c.known || c.host == Host("Dir/Link.ini"));
   }
 }
 
