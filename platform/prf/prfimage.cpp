@@ -36,17 +36,31 @@ constexpr uint32_t SKIP_BLOCK_MIN_NEXT = 0x00FFFFFFu;
 // How far ahead of the key being read the reader fetches.
 constexpr uint64_t kPrefetchAhead = 1024;
 
+// Whether one of the first `n` (0 to 8) bytes of the word is zero; byte i
+// of the word is the i-th byte in memory.
+inline bool HasZeroByte(uint64_t word, uint32_t n) {
+  if (n < 8) word |= ~uint64_t{0} << (8 * n);  // the bytes past them never count
+  return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+}
+
 // A name must lie inside the image and its length field must count exactly
 // its characters and the terminating zero.
 inline bool CheckName(const uint8_t* data, size_t size, uint64_t off, uint32_t lenField, uint32_t& chars) {
   if (lenField == 0 || off + lenField > size) return false;
   const uint8_t* name = data + off;
   if (name[lenField - 1] != 0) return false;
-  // Names are mostly short, where a library call costs more than the look.
-  if (lenField <= 32) {
-    for (uint32_t i = 0; i + 1 < lenField; ++i)
+  // Names are mostly short, where a library call costs more than the
+  // look: up to 16 characters are looked at eight at a time when the
+  // image goes on far enough for whole words.
+  const uint32_t count = lenField - 1;
+  if (count <= 16 && off + 16 <= size) {
+    auto word = [](const uint8_t* p) { return uint64_t{Get32(p)} | uint64_t{Get32(p + 4)} << 32; };
+    if (HasZeroByte(word(name), std::min<uint32_t>(count, 8)) || (count > 8 && HasZeroByte(word(name + 8), count - 8)))
+      return false;
+  } else if (count <= 16) {
+    for (uint32_t i = 0; i < count; ++i)
       if (name[i] == 0) return false;
-  } else if (std::memchr(name, 0, lenField - 1) != nullptr) {
+  } else if (std::memchr(name, 0, count) != nullptr) {
     return false;
   }
   chars = lenField - 1;

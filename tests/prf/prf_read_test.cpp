@@ -174,6 +174,27 @@ TEST_F(PrfTest, DamagedFilesAreRefused) {
   }
 }
 
+TEST_F(PrfTest, ANameWithAZeroInsideIsDamaged) {
+  // Names of every length up to past 16, the last one close to the end of
+  // the file: a zero at any place but the end refuses the file.
+  std::vector<fixture::KeySpec> keys;
+  for (size_t n = 1; n <= 19; ++n) keys.push_back({std::string(n, static_cast<char>('a' + n)), Text("v")});
+  keys.push_back({"end", {}});
+  Layout at;
+  Bytes good = BuildProfile({{"Names", keys}}, {}, &at);
+  HINI h = OpenBytes("names.ini", good);
+  ASSERT_NE(h, 0);
+  Close(h);
+  for (size_t k = 0; k < keys.size(); ++k) {
+    for (size_t i = 0; i < keys[k].name.size(); ++i) {
+      SCOPED_TRACE(keys[k].name + " at " + std::to_string(i));
+      Bytes bad = good;
+      bad[at.apps[0].keys[k].name + i] = 0;
+      EXPECT_EQ(OpenBytes("bad.ini", bad), 0);
+    }
+  }
+}
+
 TEST_F(PrfTest, UnfinishedPackIsCompletedFromTheJournal) {
   // A pack appends the packed image and a trailer, then copies the image
   // to the front. A writer killed anywhere in the copy leaves this.
