@@ -305,14 +305,11 @@ void AttachCounter(ProfileFile& file, const struct stat& fileStat) {
     if (fd < 0) return;
     while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
     }
+    // The last holder may have removed the object between our open and our
+    // lock: then it has no name left (its link count is 0) and the name,
+    // if anyone made it again, is another object.
     struct stat mine {};
-    struct stat named {};
-    int check = ::shm_open(name, O_RDONLY | O_CLOEXEC, 0);
-    bool same = check >= 0 && ::fstat(fd, &mine) == 0 && ::fstat(check, &named) == 0 &&
-                mine.st_ino == named.st_ino && mine.st_dev == named.st_dev;
-    if (check >= 0) ::close(check);
-    if (!same) {
-      // The last holder removed the object between our open and our lock.
+    if (::fstat(fd, &mine) != 0 || mine.st_nlink == 0) {
       ::close(fd);
       continue;
     }
