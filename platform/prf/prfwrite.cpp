@@ -388,9 +388,10 @@ ULONG PackLocked(ProfileFile& file) {
   if (end + packed.size() + trailer.size() > 0xFFFFFFFFull) return PMERR_INI_WRITE_FAILED;
   file.loaded = false;  // until the file is known to match the copy again
   file.wrote = true;
-  Bytes journal = packed;
-  journal.insert(journal.end(), trailer.begin(), trailer.end());
-  if (!WriteAll(file.fd, journal.data(), journal.size(), end) || !SyncData(file.fd)) {
+  // The journal is the packed image and then its trailer; a writer killed
+  // before the trailer is whole leaves waste past the end, no journal.
+  if (!WriteAll(file.fd, packed.data(), packed.size(), end) ||
+      !WriteAll(file.fd, trailer.data(), trailer.size(), end + packed.size()) || !SyncData(file.fd)) {
     // Nothing links past the old end yet: a journal that did not fit goes.
     if (Truncate(file.fd, end)) file.loaded = true;
     return PMERR_INI_WRITE_FAILED;
@@ -420,7 +421,7 @@ ULONG PackLocked(ProfileFile& file) {
 namespace {
 
 // A name of a record, from the copy or from the appended bytes read.
-bool RecordName(const ImageBytes& image, const Bytes& tail, uint64_t tailAt, uint32_t record, bool app, std::string& name) {
+bool RecordName(const ImageBytes& image, const ImageBytes& tail, uint64_t tailAt, uint32_t record, bool app, std::string& name) {
   auto bytesAt = [&](uint64_t off, uint64_t len) -> const uint8_t* {
     if (off + len <= image.size()) return image.data() + off;
     if (off >= tailAt && off + len <= tailAt + tail.size()) return tail.data() + (off - tailAt);
@@ -440,7 +441,7 @@ bool RecordName(const ImageBytes& image, const Bytes& tail, uint64_t tailAt, uin
 
 // A chain of new keys: the keys are read back from the appended records,
 // and planned as the writer planned them.
-bool RepeatKeys(ProfileFile& file, const LoggedWrite& w, const std::string& app, const Bytes& tail,
+bool RepeatKeys(ProfileFile& file, const LoggedWrite& w, const std::string& app, const ImageBytes& tail,
                 uint64_t tailAt) {
   const uint64_t tailEnd = tailAt + tail.size();
   std::vector<KeyWrite> keys;
@@ -469,7 +470,7 @@ bool RepeatKeys(ProfileFile& file, const LoggedWrite& w, const std::string& app,
 }
 
 // One logged write on the copy.
-bool Repeat(ProfileFile& file, const LoggedWrite& w, const Bytes& tail, uint64_t tailAt) {
+bool Repeat(ProfileFile& file, const LoggedWrite& w, const ImageBytes& tail, uint64_t tailAt) {
   std::string app, key;
   if (!RecordName(file.image, tail, tailAt, w.appRecord, true, app)) return false;
   if (w.op == kLogPutKeys) return RepeatKeys(file, w, app, tail, tailAt);
@@ -527,7 +528,8 @@ bool ReplayChanges(ProfileFile& file) {
   uint64_t length = 0;
   if (!FileLength(file, length) || length != size) return false;
   const uint64_t tailAt = file.image.size();
-  Bytes tail(static_cast<size_t>(size - tailAt));
+  ImageBytes tail;
+  tail.resize(static_cast<size_t>(size - tailAt));
   size_t got = 0;
   if (!tail.empty() && (!ReadAll(file.fd, tail.data(), tail.size(), tailAt, got) || got != tail.size())) return false;
 
