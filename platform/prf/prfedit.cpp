@@ -56,44 +56,6 @@ uint32_t AppChainEnd(const Index& index) {
   return last >= 0 ? index.apps[static_cast<size_t>(last)].record + APP_NEXT : HDR_FIRST_APP;
 }
 
-// A key record followed by its name and value, as it lies at `at`; the
-// same bytes as IniImageEncodeKey. Returns the bytes written.
-uint32_t PutKeyRecord(uint8_t* out, uint32_t at, uint32_t next, std::string_view name, const uint8_t* value,
-                      uint32_t valueLen, uint32_t reserved) {
-  auto nameField = static_cast<uint16_t>(name.size() + 1);
-  uint32_t nameOff = at + KEY_RECORD_SIZE;
-  Put32(out + 0, next);
-  Put32(out + 4, reserved);
-  Put16(out + 8, nameField);
-  Put16(out + 10, nameField);
-  Put32(out + 12, nameOff);
-  Put16(out + 16, static_cast<uint16_t>(valueLen));
-  Put16(out + 18, static_cast<uint16_t>(valueLen));
-  Put32(out + 20, nameOff + nameField);
-  uint8_t* p = out + KEY_RECORD_SIZE;
-  if (!name.empty()) std::memcpy(p, name.data(), name.size());
-  p[name.size()] = 0;
-  if (valueLen != 0) std::memcpy(p + nameField, value, valueLen);
-  return KEY_RECORD_SIZE + nameField + valueLen;
-}
-
-// An application record and its name, its first key right behind them;
-// the same bytes as IniImageEncodeApp with a key.
-uint32_t PutAppRecord(uint8_t* out, uint32_t at, std::string_view name) {
-  auto nameField = static_cast<uint16_t>(name.size() + 1);
-  uint32_t nameOff = at + APP_RECORD_SIZE;
-  Put32(out + 0, 0);
-  Put32(out + 4, nameOff + nameField);
-  Put32(out + 8, 0);
-  Put16(out + 12, nameField);
-  Put16(out + 14, nameField);
-  Put32(out + 16, nameOff);
-  uint8_t* p = out + APP_RECORD_SIZE;
-  if (!name.empty()) std::memcpy(p, name.data(), name.size());
-  p[name.size()] = 0;
-  return APP_RECORD_SIZE + nameField;
-}
-
 KeyEntry NewKeyEntry(uint32_t at, std::string_view name, uint32_t valueLen) {
   KeyEntry key;
   key.record = at;
@@ -312,12 +274,12 @@ void IniEditStage(ImageBytes& image, const Edit& e) {
 void IniEditEncode(uint8_t* out, const Edit& e) {
   uint32_t at = e.at;
   if (e.app < 0) {
-    uint32_t n = PutAppRecord(out, at, e.appName);
+    uint32_t n = IniImagePutApp(out, at, 0, true, e.appName);
     out += n;
     at += n;
   }
   if (e.keys == nullptr) {
-    PutKeyRecord(out, at, e.key >= 0 ? e.next : 0, e.keyName, e.value, e.valueLen, e.key >= 0 ? e.reserved : 0);
+    IniImagePutKey(out, at, e.key >= 0 ? e.next : 0, e.keyName, e.value, e.valueLen, e.key >= 0 ? e.reserved : 0);
     return;
   }
   // The records as the single writes would leave them: each key's next is
@@ -325,7 +287,7 @@ void IniEditEncode(uint8_t* out, const Edit& e) {
   for (size_t i = 0; i < e.keyCount; ++i) {
     const KeyWrite& k = e.keys[i];
     auto size = static_cast<uint32_t>(KeyBytes(k.key, k.length));
-    PutKeyRecord(out, at, i + 1 < e.keyCount ? at + size : 0, k.key, k.data, k.length, 0);
+    IniImagePutKey(out, at, i + 1 < e.keyCount ? at + size : 0, k.key, k.data, k.length, 0);
     out += size;
     at += size;
   }

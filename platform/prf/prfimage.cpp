@@ -116,12 +116,6 @@ void AppendLE32(Bytes& out, uint32_t v) {
   out.insert(out.end(), b, b + 4);
 }
 
-void AppendLE16(Bytes& out, uint16_t v) {
-  uint8_t b[2];
-  Put16(b, v);
-  out.insert(out.end(), b, b + 2);
-}
-
 uint64_t Fnv1a(const uint8_t* p, size_t n) {
   uint64_t h = 0xcbf29ce484222325ull;
   for (size_t i = 0; i < n; ++i) {
@@ -366,41 +360,57 @@ Bytes IniImageHeader(uint32_t signature, uint32_t firstApp, uint32_t fileSize) {
   return out;
 }
 
-void IniImageEncodeKey(Bytes& out, uint32_t at, uint32_t next, std::string_view name,
-                       const uint8_t* value, uint32_t valueLen, uint32_t reserved) {
+uint32_t IniImagePutKey(uint8_t* out, uint32_t at, uint32_t next, std::string_view name, const uint8_t* value,
+                        uint32_t valueLen, uint32_t reserved) {
   auto nameField = static_cast<uint16_t>(name.size() + 1);
   uint32_t nameOff = at + KEY_RECORD_SIZE;
-  AppendLE32(out, next);
-  AppendLE32(out, reserved);
-  AppendLE16(out, nameField);
-  AppendLE16(out, nameField);
-  AppendLE32(out, nameOff);
-  AppendLE16(out, static_cast<uint16_t>(valueLen));
-  AppendLE16(out, static_cast<uint16_t>(valueLen));
-  AppendLE32(out, nameOff + nameField);
-  out.insert(out.end(), name.begin(), name.end());
-  out.push_back(0);
-  if (valueLen != 0) out.insert(out.end(), value, value + valueLen);
+  Put32(out + 0, next);
+  Put32(out + 4, reserved);
+  Put16(out + 8, nameField);
+  Put16(out + 10, nameField);
+  Put32(out + 12, nameOff);
+  Put16(out + 16, static_cast<uint16_t>(valueLen));
+  Put16(out + 18, static_cast<uint16_t>(valueLen));
+  Put32(out + 20, nameOff + nameField);
+  uint8_t* p = out + KEY_RECORD_SIZE;
+  if (!name.empty()) std::memcpy(p, name.data(), name.size());
+  p[name.size()] = 0;
+  if (valueLen != 0) std::memcpy(p + nameField, value, valueLen);
+  return KEY_RECORD_SIZE + nameField + valueLen;
+}
+
+uint32_t IniImagePutApp(uint8_t* out, uint32_t at, uint32_t next, bool withKey, std::string_view name) {
+  auto nameField = static_cast<uint16_t>(name.size() + 1);
+  uint32_t nameOff = at + APP_RECORD_SIZE;
+  Put32(out + 0, next);
+  Put32(out + 4, withKey ? nameOff + nameField : 0);
+  Put32(out + 8, 0);
+  Put16(out + 12, nameField);
+  Put16(out + 14, nameField);
+  Put32(out + 16, nameOff);
+  uint8_t* p = out + APP_RECORD_SIZE;
+  if (!name.empty()) std::memcpy(p, name.data(), name.size());
+  p[name.size()] = 0;
+  return APP_RECORD_SIZE + nameField;
+}
+
+void IniImageEncodeKey(Bytes& out, uint32_t at, uint32_t next, std::string_view name,
+                       const uint8_t* value, uint32_t valueLen, uint32_t reserved) {
+  const size_t from = out.size();
+  out.resize(from + KEY_RECORD_SIZE + name.size() + 1 + valueLen);
+  IniImagePutKey(out.data() + from, at, next, name, value, valueLen, reserved);
 }
 
 void IniImageEncodeApp(Bytes& out, uint32_t at, uint32_t next, bool withKey, std::string_view name) {
-  auto nameField = static_cast<uint16_t>(name.size() + 1);
-  uint32_t nameOff = at + APP_RECORD_SIZE;
-  AppendLE32(out, next);
-  AppendLE32(out, withKey ? nameOff + nameField : 0);
-  AppendLE32(out, 0);
-  AppendLE16(out, nameField);
-  AppendLE16(out, nameField);
-  AppendLE32(out, nameOff);
-  out.insert(out.end(), name.begin(), name.end());
-  out.push_back(0);
+  const size_t from = out.size();
+  out.resize(from + APP_RECORD_SIZE + name.size() + 1);
+  IniImagePutApp(out.data() + from, at, next, withKey, name);
 }
 
 Bytes IniImagePack(const ImageBytes& image, const Index& index) {
-  Bytes out;
-  out.reserve(static_cast<size_t>(index.liveBytes));
   uint32_t signature = image.size() >= 4 ? Get32(image.data()) : SIG_LAYOUT1;
-  out = IniImageHeader(signature, index.liveApps != 0 ? HEADER_SIZE : 0, 0);
+  Bytes out = IniImageHeader(signature, index.liveApps != 0 ? HEADER_SIZE : 0, 0);
+  out.reserve(static_cast<size_t>(index.liveBytes));
   size_t lastApp = index.apps.size();
   for (size_t i = index.apps.size(); i-- > 0;)
     if (!index.apps[i].dead) {

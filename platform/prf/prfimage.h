@@ -212,6 +212,11 @@ void IniImageEncodeKey(Bytes& out, uint32_t at, uint32_t next, std::string_view 
 // An application record and its name, to be placed at `at`; its first key
 // is expected right behind the name.
 void IniImageEncodeApp(Bytes& out, uint32_t at, uint32_t next, bool withKey, std::string_view name);
+// The same records written straight into `out`, which has room for them;
+// each returns how many bytes it wrote.
+uint32_t IniImagePutKey(uint8_t* out, uint32_t at, uint32_t next, std::string_view name, const uint8_t* value,
+                        uint32_t valueLen, uint32_t reserved);
+uint32_t IniImagePutApp(uint8_t* out, uint32_t at, uint32_t next, bool withKey, std::string_view name);
 
 Bytes IniImageHeader(uint32_t signature, uint32_t firstApp, uint32_t fileSize);
 
