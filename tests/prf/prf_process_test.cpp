@@ -452,10 +452,11 @@ TEST_F(PrfTest, ChangeCountersEndWithTheProcessesThatHeldThem) {
     const std::string counters[2] = {"/dev/shm" + names.substr(0, cut),
                                      "/dev/shm" + names.substr(cut + 1, names.size() - cut - 2)};
     // A killed child's are left unheld (the first open of any process may
-    // sweep them before this one does); an ended one's are gone already.
+    // sweep them before this one does); an ended one's are gone already,
+    // unless another process's sweep held one at the moment the child gave
+    // it up: that sweep then removes it.
     for (const std::string& counter : counters) ASSERT_GT(counter.size(), 9u);
-    if (killed) PrfTestSweepCounters();
-    for (const std::string& counter : counters) EXPECT_FALSE(std::filesystem::exists(counter)) << counter;
+    for (const std::string& counter : counters) EXPECT_TRUE(Gone(counter, killed)) << counter;
   }
   // The children inherited the parent's kept counter; it is still held.
   EXPECT_TRUE(std::filesystem::exists(parentName));

@@ -411,8 +411,7 @@ TEST_F(PrfTest, ChangeCountersHaveTheFilesRightsAndDoNotOutliveTheirHolders) {
   // An object nobody holds any more, as a killed process leaves it.
   const std::string dead = "/dev/shm/veltrane-prf-dead-test-" + std::to_string(::getpid());
   fixture::WriteFileBytes(dead, Bytes(4096, 0));
-  PrfTestSweepCounters();
-  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(Gone(dead, true));
   EXPECT_TRUE(std::filesystem::exists("/dev/shm" + name));  // held: stays
   Close(again);
   PrfTestSweepCounters();

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/pm/winerror.h"
@@ -49,6 +52,20 @@ class PrfTest : public ::testing::Test {
   HINI OpenBytes(const std::string& name, const fixture::Bytes& bytes) {
     fixture::WriteFileBytes(Path(name), bytes);
     return Open(Path(name));
+  }
+
+  // Whether a change counter object goes: after a sweep of this process
+  // when `sweep`, else by whoever holds it now. Another process's sweep may
+  // hold the object for the moment it takes to remove it, so that neither
+  // its holder's own removal nor this sweep can take it then: the test
+  // waits until that sweep has removed it.
+  static bool Gone(const std::string& object, bool sweep) {
+    if (sweep) PrfTestSweepCounters();
+    for (int tries = 0; tries < 1000 && std::filesystem::exists(object); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (sweep) PrfTestSweepCounters();
+    }
+    return !std::filesystem::exists(object);
   }
 
   static ULONG LastError() { return ERRORIDERROR(WinGetLastError(0)); }
