@@ -111,6 +111,11 @@ struct ProfileFile {
     std::unordered_set<std::string> apps;
     ImageBytes records;  // the records of an append, encoded; its room serves the next
   } appender;
+  // Set once the appender could not serve (another process wrote, or a
+  // name was there): the copy is kept from then on, so that others' writes
+  // are taken over from the change log rather than by reading the whole
+  // file again before every append.
+  bool keepCopy = false;
 
   int refs = 0;  // handles and live-pair slots (guarded by the handle table)
 };

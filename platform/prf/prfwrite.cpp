@@ -113,6 +113,7 @@ ULONG IniFileWriteKeys(ProfileFile& file, std::string_view app, const std::vecto
     ULONG rc = NO_ERROR;
     if (AppendWithoutCopy(file, app, keys, rc)) return rc;
     file.appender = ProfileFile::Appender{};
+    file.keepCopy = true;
   }
   // 2. The copy up to date. Read afresh, nothing is written yet; the raise
   // covers an unfinished pack that the read completes.
@@ -302,8 +303,7 @@ bool AppendWithoutCopy(ProfileFile& file, std::string_view appName, const std::v
 // files that the writer does not read back (a copy into a new file): the
 // copy would only hold memory, and any other use reads the file again.
 void StartAppender(ProfileFile& file) {
-  if (file.counter == nullptr || IniFileWaste(file) != 0 || file.fromJournal)
-    return;
+  if (file.keepCopy || file.counter == nullptr || IniFileWaste(file) != 0 || file.fromJournal) return;
   ProfileFile::Appender& ap = file.appender;
   ap = ProfileFile::Appender{};
   long last = -1;

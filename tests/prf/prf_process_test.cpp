@@ -189,8 +189,8 @@ TEST_F(PrfTest, EveryCallSeesWhatAnotherProcessWrote) {
   ::close(report[0]);
 }
 
-// Whole applications appended in bulk to a large file are seen by another
-// process after each append, also when that process writes in between.
+// Whole applications appended in bulk are seen by another process after
+// each append, also when that process writes between every two of them.
 TEST_F(PrfTest, AnotherProcessSeesApplicationsAppendedInBulk) {
   std::string path = Path("bulk.ini");
   fixture::WriteFileBytes(path, {});
@@ -230,6 +230,7 @@ TEST_F(PrfTest, AnotherProcessSeesApplicationsAppendedInBulk) {
     ASSERT_TRUE(ReadInt(report[0], echoed));
     ASSERT_EQ(echoed, step);
   };
+  const ULONG wholeReads = PrfTestWholeReads();
   for (int app = 0; app < 16; ++app) {
     std::vector<std::string> names;
     std::vector<std::string> values;
@@ -242,9 +243,12 @@ TEST_F(PrfTest, AnotherProcessSeesApplicationsAppendedInBulk) {
       batch.push_back({names[key].c_str(), values[key].data(), static_cast<ULONG>(values[key].size())});
     ASSERT_TRUE(PlatPrfWriteKeys(h, ("Bulk" + std::to_string(app)).c_str(), batch.data(), 60, nullptr));
     Step(app);
-    if (app % 5 == 4) Step(-app);
+    Step(-app - 1);
   }
-  EXPECT_EQ(Value(h, "Child", "K14"), "child" + std::string(1, '\0'));
+  // The other's writes between the appends are taken over from the change
+  // log: the file is not read whole before every append.
+  EXPECT_LE(PrfTestWholeReads() - wholeReads, 2u);
+  EXPECT_EQ(Value(h, "Child", "K16"), "child" + std::string(1, '\0'));
   ASSERT_TRUE(PrfCloseProfile(h));
   opened.clear();
   ::close(listen[1]);
