@@ -7,6 +7,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "core/iniutil.h"
@@ -118,6 +122,32 @@ ULONG IniRepDeselectRecord(PREPRECORD pRecord);
 // The dump lines of the request and the dialog's state: sequence 0 and 1;
 // any other number leaves the buffer as it is (360 characters).
 void IniRepDumpGen(PSZ pszBuffer, LONG seq);
+
+// A dump line of a table whose entries carry the common flags (Val, Rea,
+// Del, AutoRep, prrRep) and some texts: sequence 0 gives the table's size,
+// 1 to `count` an entry's flags and each of its texts that still fits in the
+// 360 characters; any other number leaves the buffer as it is.
+template <typename Entry>
+void IniRepDumpLine(PSZ pszBuffer, PCSZ pszTag, const Entry* table, LONG count, LONG max, LONG seq,
+                    std::initializer_list<std::pair<PCSZ, PSZ Entry::*>> texts) {
+  if (seq == 0) {
+    std::snprintf(pszBuffer, 360, "%s Max=%d Count=%d", pszTag, static_cast<int>(max), static_cast<int>(count));
+    return;
+  }
+  if (seq < 1 || seq > count || table == nullptr) return;
+  const Entry& e = table[seq - 1];
+  auto yes = [](ULONG flag) { return flag == 1 ? "Yes" : "No"; };
+  std::snprintf(pszBuffer, 360, "%s Seq=%d/%d Loc=%p Val=%s Rea=%u Del=%s AutoRep=%s prrRep=%p", pszTag,
+                static_cast<int>(seq - 1), static_cast<int>(count), static_cast<const void*>(&e), yes(e.Val),
+                static_cast<unsigned>(e.Rea), yes(e.Del), yes(static_cast<ULONG>(e.AutoRep)),
+                static_cast<void*>(e.prrRep));
+  for (const auto& [label, field] : texts) {
+    PCSZ text = e.*field;
+    size_t used = std::strlen(pszBuffer);
+    if (text == nullptr || std::strlen(text) + used + 5 >= 360) continue;
+    std::snprintf(pszBuffer + used, 360 - used, "%s%s", label, text);
+  }
+}
 
 // ---- Path and drive classification ---------------------------------------------------
 

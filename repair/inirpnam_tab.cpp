@@ -154,20 +154,6 @@ void IniRepHoldName(const void* pEntry) {
 }
 
 void IniRepDumpNameLine(PSZ pszBuffer, PCSZ pszTag, REPNAME* table, LONG count, LONG max, LONG seq) {
-  if (seq == 0) {
-    std::snprintf(pszBuffer, 360, "%s Max=%d Count=%d", pszTag, static_cast<int>(max), static_cast<int>(count));
-    return;
-  }
-  if (seq < 1 || seq > count || table == nullptr) return;
-  const REPNAME& e = table[seq - 1];
-  auto yes = [](ULONG flag) { return flag == 1 ? "Yes" : "No"; };
-  std::snprintf(pszBuffer, 360, "%s Seq=%d/%d Loc=%p Val=%s Rea=%u Del=%s AutoRep=%s prrRep=%p", pszTag,
-                static_cast<int>(seq - 1), static_cast<int>(count), static_cast<const void*>(&e), yes(e.Val),
-                static_cast<unsigned>(e.Rea), yes(e.Del), yes(static_cast<ULONG>(e.AutoRep)),
-                static_cast<void*>(e.prrRep));
-  for (const auto& [label, text] : {std::pair<PCSZ, PCSZ>{" App=", e.App}, {" Key=", e.Key}, {" Txt=", e.Txt}}) {
-    size_t used = std::strlen(pszBuffer);
-    if (text == nullptr || std::strlen(text) + used + 5 >= 360) continue;
-    std::snprintf(pszBuffer + used, 360 - used, "%s%s", label, text);
-  }
+  IniRepDumpLine(pszBuffer, pszTag, table, count, max, seq,
+                 {{" App=", &REPNAME::App}, {" Key=", &REPNAME::Key}, {" Txt=", &REPNAME::Txt}});
 }

@@ -196,21 +196,6 @@ void IniRepResetPMProg() {
 }
 
 void IniRepDumpPmp(PSZ pszBuffer, LONG seq) {
-  if (seq == 0) {
-    std::snprintf(pszBuffer, 360, "PM_Prog Max=%d Count=%d", static_cast<int>(sPMProgMax),
-                  static_cast<int>(sPMProgCount));
-    return;
-  }
-  if (seq < 1 || seq > sPMProgCount || prpMain == nullptr) return;
-  const REPPROG& e = prpMain[seq - 1];
-  auto yes = [](ULONG flag) { return flag == 1 ? "Yes" : "No"; };
-  std::snprintf(pszBuffer, 360, "PM_Prog Seq=%d/%d Loc=%p Val=%s Rea=%u Del=%s AutoRep=%s prrRep=%p",
-                static_cast<int>(seq - 1), static_cast<int>(sPMProgCount), static_cast<const void*>(&e), yes(e.Val),
-                static_cast<unsigned>(e.Rea), yes(e.Del), yes(static_cast<ULONG>(e.AutoRep)),
-                static_cast<void*>(e.prrRep));
-  for (const auto& [label, text] : {std::pair<PCSZ, PCSZ>{" App=", e.App}, {" Txt=", e.Txt}}) {
-    size_t used = std::strlen(pszBuffer);
-    if (text == nullptr || std::strlen(text) + used + 5 >= 360) continue;
-    std::snprintf(pszBuffer + used, 360 - used, "%s%s", label, text);
-  }
+  IniRepDumpLine(pszBuffer, "PM_Prog", prpMain, sPMProgCount, sPMProgMax, seq,
+                 {{" App=", &REPPROG::App}, {" Txt=", &REPPROG::Txt}});
 }

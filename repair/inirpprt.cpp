@@ -386,21 +386,6 @@ void IniRepResetPrinter() {
 }
 
 void IniRepDumpPrt(PSZ pszBuffer, LONG seq) {
-  if (seq == 0) {
-    std::snprintf(pszBuffer, 360, "Prt Max=%d Count=%d", static_cast<int>(sPrinterMax),
-                  static_cast<int>(sPrinterCount));
-    return;
-  }
-  if (seq < 1 || seq > sPrinterCount || prtMain == nullptr) return;
-  const REPPRINTER& e = prtMain[seq - 1];
-  auto yes = [](ULONG flag) { return flag == 1 ? "Yes" : "No"; };
-  std::snprintf(pszBuffer, 360, "Prt Seq=%d/%d Loc=%p Val=%s Rea=%u Del=%s AutoRep=%s prrRep=%p",
-                static_cast<int>(seq - 1), static_cast<int>(sPrinterCount), static_cast<const void*>(&e),
-                yes(e.Val), static_cast<unsigned>(e.Rea), yes(e.Del), yes(static_cast<ULONG>(e.AutoRep)),
-                static_cast<void*>(e.prrRep));
-  for (const auto& [label, text] : {std::pair<PCSZ, PCSZ>{" App=", e.App}, {" Key=", e.Key}, {" Txt=", e.Txt}}) {
-    size_t used = std::strlen(pszBuffer);
-    if (text == nullptr || std::strlen(text) + used + 5 >= 360) continue;
-    std::snprintf(pszBuffer + used, 360 - used, "%s%s", label, text);
-  }
+  IniRepDumpLine(pszBuffer, "Prt", prtMain, sPrinterCount, sPrinterMax, seq,
+                 {{" App=", &REPPRINTER::App}, {" Key=", &REPPRINTER::Key}, {" Txt=", &REPPRINTER::Txt}});
 }
