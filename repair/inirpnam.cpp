@@ -15,7 +15,6 @@
 #include "core/iniglob.h"
 #include "core/iniprf.h"
 #include "core/iniutil.h"
-#include "platform/dos/dossem.h"
 #include "platform/prf/prf.h"
 #include "repair/inirpnam.h"
 
@@ -96,19 +95,7 @@ ULONG IniRepNameDelete(PVOID, ULONG index, REPREQUEST* pRequest) {
 
 }  // namespace
 
-ULONG IniRepFillNames() {
-  SENDREQUEST request{};
-  if (DosCreateEventSem(nullptr, &request.hev, 0, TRUE) != NO_ERROR) return IniThreadErrorExit(1101, ROUTINE_FILL);
-  ULONG code = 0;
-  if (prnMain == nullptr) {
-    fESCHit = FALSE;
-    code = IniRepCollectNames(&request);
-    if (code != 0 && prnMain != nullptr && sNamesCount > 0) IniRepHoldName(&prnMain[sNamesCount - 1]);
-  }
-  if (DosCloseEventSem(request.hev) != NO_ERROR && code == 0) code = 1101;
-  IniThreadErrorExit(code, ROUTINE_FILL);
-  return code;
-}
+ULONG IniRepFillNames() { return IniRepFillNameTable(prnMain, sNamesCount, IniRepCollectNames, ROUTINE_FILL); }
 
 BOOL IniRepHaveNames() { return prnMain != nullptr; }
 

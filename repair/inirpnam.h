@@ -66,5 +66,9 @@ ULONG IniRepCollectKeys(SENDREQUEST* pRequest, REPNAME*& table, LONG& count, LON
 PSZ IniRepLineText(std::string text);
 // "Hold=%p" into pchErrorText for the dump.
 void IniRepHoldName(const void* pEntry);
+// Fills a table of names once, by `collect` with a request of its own;
+// on a failure the entry it stopped at is held for the dump. Ends through
+// the routine's error exit.
+ULONG IniRepFillNameTable(REPNAME* const& table, const LONG& count, ULONG (*collect)(SENDREQUEST*), ULONG ulRoutine);
 // One dump line of an entry of either table.
 void IniRepDumpNameLine(PSZ pszBuffer, PCSZ pszTag, REPNAME* table, LONG count, LONG max, LONG seq);

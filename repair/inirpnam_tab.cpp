@@ -12,6 +12,7 @@
 #include "core/iniglob.h"
 #include "repair/inirep.h"
 #include "core/iniutil.h"
+#include "platform/dos/dossem.h"
 #include "platform/pm/pmwin.h"
 #include "platform/prf/prf.h"
 #include "repair/inirpnam.h"
@@ -151,6 +152,20 @@ void IniRepHoldName(const void* pEntry) {
   IniFree(pchErrorText);
   pchErrorText = static_cast<PSZ>(IniMalloc(360, 0));
   if (pchErrorText != nullptr) std::snprintf(pchErrorText, 360, "Hold=%p", pEntry);
+}
+
+ULONG IniRepFillNameTable(REPNAME* const& table, const LONG& count, ULONG (*collect)(SENDREQUEST*), ULONG ulRoutine) {
+  SENDREQUEST request{};
+  if (DosCreateEventSem(nullptr, &request.hev, 0, TRUE) != NO_ERROR) return IniThreadErrorExit(1101, ulRoutine);
+  ULONG code = 0;
+  if (table == nullptr) {
+    fESCHit = FALSE;
+    code = collect(&request);
+    if (code != 0 && table != nullptr && count > 0) IniRepHoldName(&table[count - 1]);
+  }
+  if (DosCloseEventSem(request.hev) != NO_ERROR && code == 0) code = 1101;
+  IniThreadErrorExit(code, ulRoutine);
+  return code;
 }
 
 void IniRepDumpNameLine(PSZ pszBuffer, PCSZ pszTag, REPNAME* table, LONG count, LONG max, LONG seq) {

@@ -14,7 +14,6 @@
 #include "core/iniglob.h"
 #include "core/iniprf.h"
 #include "core/iniutil.h"
-#include "platform/dos/dossem.h"
 #include "repair/inirpnam.h"
 
 REPNAME* przMain = nullptr;
@@ -69,19 +68,7 @@ ULONG IniRepZeroDelete(PVOID, ULONG index, REPREQUEST*) {
 
 }  // namespace
 
-ULONG IniRepFillZeroLen() {
-  SENDREQUEST request{};
-  if (DosCreateEventSem(nullptr, &request.hev, 0, TRUE) != NO_ERROR) return IniThreadErrorExit(1101, ROUTINE_FILL);
-  ULONG code = 0;
-  if (przMain == nullptr) {
-    fESCHit = FALSE;
-    code = IniRepCollectZeroLen(&request);
-    if (code != 0 && przMain != nullptr && sZeroLenCount > 0) IniRepHoldName(&przMain[sZeroLenCount - 1]);
-  }
-  if (DosCloseEventSem(request.hev) != NO_ERROR && code == 0) code = 1101;
-  IniThreadErrorExit(code, ROUTINE_FILL);
-  return code;
-}
+ULONG IniRepFillZeroLen() { return IniRepFillNameTable(przMain, sZeroLenCount, IniRepCollectZeroLen, ROUTINE_FILL); }
 
 BOOL IniRepHaveZeroLen() { return przMain != nullptr; }
 
