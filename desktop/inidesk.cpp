@@ -379,6 +379,40 @@ LONG IniDeskBuildSupBackCmd() {
   return Finish(pointer.End(out.Commit(lines)));
 }
 
+namespace {
+
+// What DeskFileNames answers once the error exit has ended the routine.
+constexpr LONG kDeskExited = -2;
+
+// The names the backup and the restore write into their command files: the
+// backup directory, the desktop's directory and the live pair. 0 when all
+// are there; 1 when the user was told what is missing; -1 when the desktop
+// could not be looked for; kDeskExited when the look failed for memory
+// and the error exit with `ulRoutine` ended the routine.
+LONG DeskFileNames(bool fHaveFile, ULONG ulRoutine, std::string& dir, std::string& desk, std::string& user,
+                   std::string& sys) {
+  dir = BackupDir();
+  if (dir.empty() || !fHaveFile) {
+    Warn(kNamesMissing);
+    return 1;
+  }
+  LONG located = IniDeskLocate(desk);
+  if (located == 1409) {
+    IniErrorExit(1409, ulRoutine);
+    return kDeskExited;
+  }
+  if (located != 0) return -1;
+  if (desk.empty()) {
+    Warn("The Desktop information could not be found in the INI File");
+    return 1;
+  }
+  user = prfproMain.pszUserName ? prfproMain.pszUserName : "";
+  sys = prfproMain.pszSysName ? prfproMain.pszSysName : "";
+  return 0;
+}
+
+}  // namespace
+
 LONG IniDeskBuildBackCmd() {
   if (ulOS2Version >= 210 && fDeskSysAsk == 0) {
     LONG asked = 1;
@@ -404,25 +438,13 @@ LONG IniDeskBuildBackCmd() {
     if (found == 1) Warn(kAttribMissing);
   }
   if (found != 0) return Finish(pointer.End(found));
-  names.dir = BackupDir();
   std::string file = pchDeskDefBack ? pchDeskDefBack : "";
-  if (names.dir.empty() || file.empty()) {
-    Warn(kNamesMissing);
-    return Finish(pointer.End(1));
-  }
-  LONG located = IniDeskLocate(names.desk);
-  if (located == 1409) {
-    IniErrorExit(1409, 127);
+  LONG named = DeskFileNames(!file.empty(), 127, names.dir, names.desk, names.user, names.sys);
+  if (named == kDeskExited) {
     pointer.End(-1);
     return -1;
   }
-  if (located != 0) return Finish(pointer.End(-1));
-  if (names.desk.empty()) {
-    Warn("The Desktop information could not be found in the INI File");
-    return Finish(pointer.End(1));
-  }
-  names.user = prfproMain.pszUserName ? prfproMain.pszUserName : "";
-  names.sys = prfproMain.pszSysName ? prfproMain.pszSysName : "";
+  if (named != 0) return Finish(pointer.End(named));
   if (!CmdNames({&names.dir, &names.zip, &names.attrib, &names.user, &names.sys, &names.desk}))
     return Finish(pointer.End(1));
   CmdFile out;
@@ -707,25 +729,13 @@ LONG IniDeskBuildRestoreCmd(ULONG ulQuiet) {
     if (found == 1) Warn(kAttribMissing);
   }
   if (found != 0) return finish(pointer.End(found));
-  names.dir = BackupDir();
   std::string file = pchDeskDefRestore ? pchDeskDefRestore : "";
-  if (names.dir.empty() || file.empty()) {
-    Warn(kNamesMissing);
-    return finish(pointer.End(1));
-  }
-  LONG located = IniDeskLocate(names.desk);
-  if (located == 1409) {
-    IniErrorExit(1409, 190);
+  LONG named = DeskFileNames(!file.empty(), 190, names.dir, names.desk, names.user, names.sys);
+  if (named == kDeskExited) {
     pointer.End(-1);
     return -1;
   }
-  if (located != 0) return finish(pointer.End(-1));
-  if (names.desk.empty()) {
-    Warn("The Desktop information could not be found in the INI File");
-    return finish(pointer.End(1));
-  }
-  names.user = prfproMain.pszUserName ? prfproMain.pszUserName : "";
-  names.sys = prfproMain.pszSysName ? prfproMain.pszSysName : "";
+  if (named != 0) return finish(pointer.End(named));
   // The archive gives the profiles back on the desktop's drive: a profile
   // elsewhere would be erased and never come back.
   char deskDrive = DriveOf(names.desk);
