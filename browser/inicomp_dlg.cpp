@@ -628,11 +628,9 @@ MRESULT IniCompWrtDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         default:
           return 0;
       }
-    case WM_CHAR: {
-      USHORT fs = SHORT1FROMMP(mp1);
-      if ((fs & KC_VIRTUALKEY) && !(fs & KC_KEYUP) && SHORT2FROMMP(mp2) == VK_ESC) fESCHit = TRUE;
+    case WM_CHAR:
+      IniUtilNoteEsc(mp1, mp2);
       break;
-    }
     case WM_CONTROLPOINTER:
     case WM_MOUSEMOVE:
       return IniUtilDlgPointer(hwnd, msg, mp1, mp2);

@@ -52,11 +52,9 @@ MRESULT IniUtilMiscDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case INI_MSG_PROGRESS_UPPER:
       WinSetDlgItemText(hwnd, INI_PROGRESS_UPPER, static_cast<PCSZ>(PVOIDFROMMP(mp1)));
       return MRFROMLONG(TRUE);
-    case WM_CHAR: {
-      USHORT fs = SHORT1FROMMP(mp1);
-      if ((fs & KC_VIRTUALKEY) && !(fs & KC_KEYUP) && SHORT2FROMMP(mp2) == VK_ESC) fESCHit = TRUE;
+    case WM_CHAR:
+      IniUtilNoteEsc(mp1, mp2);
       break;  // the default processing ends the box
-    }
     case WM_COMMAND: {
       USHORT command = SHORT1FROMMP(mp1);
       if (command == DID_OK || command == DID_CANCEL) {

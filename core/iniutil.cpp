@@ -145,6 +145,11 @@ ULONG IniUtilResetPointer() {
   return code;
 }
 
+void IniUtilNoteEsc(MPARAM mp1, MPARAM mp2) {
+  USHORT fs = SHORT1FROMMP(mp1);
+  if ((fs & KC_VIRTUALKEY) && !(fs & KC_KEYUP) && SHORT2FROMMP(mp2) == VK_ESC) fESCHit = TRUE;
+}
+
 MRESULT IniUtilDlgPointer(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (hptrWait != 0 && hptrCurr == hptrWait) {
     if (msg == WM_CONTROLPOINTER) return reinterpret_cast<MRESULT>(hptrWait.load());

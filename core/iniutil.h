@@ -100,6 +100,9 @@ ULONG IniUtilResetPointer();
 // up it stays over every control of the dialog; otherwise the default
 // dialog processing.
 MRESULT IniUtilDlgPointer(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+// A dialog's WM_CHAR: the Esc key going down raises fESCHit, which the
+// workers test between items.
+void IniUtilNoteEsc(MPARAM mp1, MPARAM mp2);
 
 // ---- Worker threads -------------------------------------------------------------
 

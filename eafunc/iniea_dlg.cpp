@@ -341,11 +341,9 @@ MRESULT IniEATestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case INI_MSG_EATEST_ENDED:
       IniEATestEnded(hwnd, LOUSHORT(LONGFROMMP(mp1)));
       return 0;
-    case WM_CHAR: {
-      USHORT fs = SHORT1FROMMP(mp1);
-      if ((fs & KC_VIRTUALKEY) && !(fs & KC_KEYUP) && SHORT2FROMMP(mp2) == VK_ESC) fESCHit = TRUE;
+    case WM_CHAR:
+      IniUtilNoteEsc(mp1, mp2);
       break;
-    }
     case WM_CONTROLPOINTER:
     case WM_MOUSEMOVE:
       return IniUtilDlgPointer(hwnd, msg, mp1, mp2);

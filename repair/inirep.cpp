@@ -709,11 +709,9 @@ MRESULT IniRepDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case INI_MSG_SHOWLIST:
       IniRepShowName(hwnd, ID_LIST_NAME, pchRepListFile);
       return 0;
-    case WM_CHAR: {
-      USHORT fs = SHORT1FROMMP(mp1);
-      if ((fs & KC_VIRTUALKEY) && !(fs & KC_KEYUP) && SHORT2FROMMP(mp2) == VK_ESC) fESCHit = TRUE;
+    case WM_CHAR:
+      IniUtilNoteEsc(mp1, mp2);
       break;
-    }
     case WM_CONTROLPOINTER:
       if (hptrWait != 0 && hptrCurr == hptrWait) return reinterpret_cast<MRESULT>(hptrWait.load());
       break;
