@@ -13,27 +13,18 @@ namespace prf {
 
 namespace {
 
-long PrevLiveApp(const Index& index, long i) {
+// The live entries of a list nearest before and after entry i; -1 for none.
+template <typename Entry>
+long PrevLive(const std::vector<Entry>& entries, long i) {
   for (long j = i - 1; j >= 0; --j)
-    if (!index.apps[static_cast<size_t>(j)].dead) return j;
+    if (!entries[static_cast<size_t>(j)].dead) return j;
   return -1;
 }
 
-long NextLiveApp(const Index& index, long i) {
-  for (size_t j = static_cast<size_t>(i) + 1; j < index.apps.size(); ++j)
-    if (!index.apps[j].dead) return static_cast<long>(j);
-  return -1;
-}
-
-long PrevLiveKey(const AppEntry& app, long i) {
-  for (long j = i - 1; j >= 0; --j)
-    if (!app.keys[static_cast<size_t>(j)].dead) return j;
-  return -1;
-}
-
-long NextLiveKey(const AppEntry& app, long i) {
-  for (size_t j = static_cast<size_t>(i) + 1; j < app.keys.size(); ++j)
-    if (!app.keys[j].dead) return static_cast<long>(j);
+template <typename Entry>
+long NextLive(const std::vector<Entry>& entries, long i) {
+  for (size_t j = static_cast<size_t>(i) + 1; j < entries.size(); ++j)
+    if (!entries[j].dead) return static_cast<long>(j);
   return -1;
 }
 
@@ -45,14 +36,14 @@ uint64_t AppBytes(std::string_view name) { return APP_RECORD_SIZE + name.size() 
 // The link that ends an application's key chain: its last live key's
 // next, or its first-key field.
 uint32_t KeyChainEnd(const AppEntry& app) {
-  long last = PrevLiveKey(app, static_cast<long>(app.keys.size()));
+  long last = PrevLive(app.keys, static_cast<long>(app.keys.size()));
   return last >= 0 ? app.keys[static_cast<size_t>(last)].record + KEY_NEXT : app.record + APP_FIRST_KEY;
 }
 
 // The link that ends the application chain: the last live application's
 // next, or the header's first-application field.
 uint32_t AppChainEnd(const Index& index) {
-  long last = PrevLiveApp(index, static_cast<long>(index.apps.size()));
+  long last = PrevLive(index.apps, static_cast<long>(index.apps.size()));
   return last >= 0 ? index.apps[static_cast<size_t>(last)].record + APP_NEXT : HDR_FIRST_APP;
 }
 
@@ -157,8 +148,8 @@ EditPlan IniEditPlan(const ImageBytes& image, Index& index, std::string_view app
     if (app.liveKeys <= 1) {
       e.op = WriteOp::DeleteApp;
     } else {
-      long prev = PrevLiveKey(app, ki);
-      long next = NextLiveKey(app, ki);
+      long prev = PrevLive(app.keys, ki);
+      long next = NextLive(app.keys, ki);
       e.linkAt = prev >= 0 ? app.keys[static_cast<size_t>(prev)].record + KEY_NEXT : app.record + APP_FIRST_KEY;
       e.target = next >= 0 ? app.keys[static_cast<size_t>(next)].record : 0;
       return EditPlan::Ready;
@@ -167,8 +158,8 @@ EditPlan IniEditPlan(const ImageBytes& image, Index& index, std::string_view app
   if (e.op == WriteOp::DeleteApp) {
     if (ai < 0) return EditPlan::Missing;
     e.appRecord = index.apps[static_cast<size_t>(ai)].record;
-    long prev = PrevLiveApp(index, ai);
-    long next = NextLiveApp(index, ai);
+    long prev = PrevLive(index.apps, ai);
+    long next = NextLive(index.apps, ai);
     e.linkAt = prev >= 0 ? index.apps[static_cast<size_t>(prev)].record + APP_NEXT : HDR_FIRST_APP;
     e.target = next >= 0 ? index.apps[static_cast<size_t>(next)].record : 0;
     return EditPlan::Ready;
@@ -194,8 +185,8 @@ EditPlan IniEditPlan(const ImageBytes& image, Index& index, std::string_view app
       // A new value replaces the old record in its place in the chain; the
       // old record stays behind as waste until the next pack.
       const KeyEntry& old = app.keys[static_cast<size_t>(ki)];
-      long prev = PrevLiveKey(app, ki);
-      long next = NextLiveKey(app, ki);
+      long prev = PrevLive(app.keys, ki);
+      long next = NextLive(app.keys, ki);
       e.next = next >= 0 ? app.keys[static_cast<size_t>(next)].record : 0;
       e.reserved = Get32(image.data() + old.record + 4);
       e.linkAt = prev >= 0 ? app.keys[static_cast<size_t>(prev)].record + KEY_NEXT : app.record + APP_FIRST_KEY;
@@ -226,7 +217,7 @@ EditPlan IniEditPlanKeys(const ImageBytes& image, Index& index, std::string_view
   uint32_t end = static_cast<uint32_t>(image.size());
   if (end == 0) end = HEADER_SIZE;  // the header that the first write makes
   if (ai < 0) {
-    long last = PrevLiveApp(index, static_cast<long>(index.apps.size()));
+    long last = PrevLive(index.apps, static_cast<long>(index.apps.size()));
     return IniEditPlanNewApp(end, last >= 0 ? index.apps[static_cast<size_t>(last)].record : 0, appName, keys,
                              count, e);
   }
